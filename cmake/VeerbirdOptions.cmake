@@ -1,0 +1,40 @@
+# Compile options shared by every target of our own.
+
+# The rules depend on every float operation being rounded to float: no fused multiply-add,
+# no fast-math, no excess precision.
+set(VEERBIRD_FP_FLAGS -ffp-contract=off -fno-fast-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VEERBIRD_FP_FLAGS -fexcess-precision=standard)
+endif()
+
+if(VEERBIRD_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# veerbird_target(<target>): warnings as errors and the float rules, for our own code only.
+function(veerbird_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror ${VEERBIRD_FP_FLAGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# veerbird_test(<name> SOURCES ... LIBS ... [GL]): one GoogleTest executable registered with CTest.
+# GL tests run on SDL's offscreen driver, so they need no display.
+function(veerbird_test name)
+  cmake_parse_arguments(ARG "GL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  veerbird_target(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VEERBIRD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VEERBIRD_CONFORMANCE_DIR="${PROJECT_SOURCE_DIR}/../shared/conformance")
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_GL)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+  endif()
+endfunction()
