@@ -542,3 +542,7 @@ struct IDirect3D9 : IUnknown {
                                  DWORD behaviorFlags, D3DPRESENT_PARAMETERS* params,
                                  IDirect3DDevice9** device) = 0;
 };
+
+// The Direct3D object of this process: adapters, formats, caps, device creation. Implemented by
+// the OpenGL backend; null when no OpenGL 3.3 driver can be found.
+IDirect3D9* Direct3DCreate9(UINT sdkVersion);
