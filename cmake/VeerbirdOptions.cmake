@@ -1,10 +1,10 @@
 # Compile options shared by every target of our own.
 
 # The rules depend on every float operation being rounded to float: no fused multiply-add,
-# no fast-math, no excess precision.
+# no fast-math, no excess precision (SSE arithmetic; x87 would widen to 80 bits).
 set(VEERBIRD_FP_FLAGS -ffp-contract=off -fno-fast-math)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND VEERBIRD_FP_FLAGS -fexcess-precision=standard)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  list(APPEND VEERBIRD_FP_FLAGS -msse2 -mfpmath=sse)
 endif()
 
 if(VEERBIRD_SANITIZE)
