@@ -8,7 +8,8 @@
 #include "platform/win32/types.h"
 
 constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
-    return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
+    return static_cast<DWORD>(static_cast<BYTE>(a)) |
+           (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
            (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) |
            (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
 }
@@ -42,8 +43,9 @@ struct D3DVECTOR {
 };
 
 struct D3DMATRIX {
-    union {
-        struct {
+    // Named elements and the array view of the same storage, as the platform declares them.
+    __extension__ union {
+        __extension__ struct {
             float _11, _12, _13, _14;
             float _21, _22, _23, _24;
             float _31, _32, _33, _34;
@@ -464,7 +466,8 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     // Fails with D3DERR_INVALIDCALL while resources of the default pool exist.
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
-    virtual HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) = 0;
+    virtual HRESULT Present(const RECT* source, const RECT* dest, HWND window,
+                            const void* dirty) = 0;
 
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                   D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
@@ -518,10 +521,10 @@ struct IDirect3DDevice9 : IUnknown {
     // Vertices from user memory, for the sprite and the font; the stream source is unset after.
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
                                     const void* vertices, UINT stride) = 0;
-    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
-                                           UINT numVertices, UINT primitiveCount,
-                                           const void* indices, D3DFORMAT indexFormat,
-                                           const void* vertices, UINT stride) = 0;
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                           UINT primitiveCount, const void* indices,
+                                           D3DFORMAT indexFormat, const void* vertices,
+                                           UINT stride) = 0;
 };
 
 struct IDirect3D9 : IUnknown {

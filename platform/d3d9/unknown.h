@@ -8,7 +8,7 @@ struct IUnknown {
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
-protected:
+  protected:
     virtual ~IUnknown() = default;
 };
 
@@ -25,7 +25,7 @@ void CountObject(int delta);
 // Implements AddRef/Release for an interface I; the object deletes itself at count 0.
 template <typename I>
 class RefCounted : public I {
-public:
+  public:
     RefCounted() { detail::CountObject(+1); }
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
@@ -37,10 +37,10 @@ public:
         return left;
     }
 
-protected:
+  protected:
     ~RefCounted() override { detail::CountObject(-1); }
 
-private:
+  private:
     ULONG refs_ = 1;
 };
 
