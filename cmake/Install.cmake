@@ -1,0 +1,41 @@
+# Installation: the game behind a launcher that finds its media, the tools, the media, a desktop
+# entry and its icon; CPack turns the same layout into a .deb.
+include(GNUInstallDirs)
+
+set(VEERBIRD_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veerbird)
+
+if(TARGET veerbird)
+  install(TARGETS veerbird RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/veerbird)
+  configure_file(${PROJECT_SOURCE_DIR}/app/veerbird-launcher.sh.in
+                 ${PROJECT_BINARY_DIR}/veerbird-launcher.sh @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/veerbird-launcher.sh
+          DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME veerbird)
+  install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/app/veerbird.png)
+    install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+  endif()
+endif()
+
+foreach(tool veerbird-sim veerbird-meshinfo veerbird-texinfo)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Ammo.X
+              ${PROJECT_SOURCE_DIR}/media/Skies.dds
+        DESTINATION ${VEERBIRD_DATA_DIR} OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/sim/demo.txt DESTINATION ${VEERBIRD_DATA_DIR} OPTIONAL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME veerbird)
+set(CPACK_PACKAGE_VENDOR "Veerbird developers")
+set(CPACK_PACKAGE_CONTACT "Veerbird developers <veerbird@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Steer a bird through waves of ammo; the score is the time survived")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsdl2-2.0-0, libepoxy0, libfreetype6, libharfbuzz0b, libfontconfig1, zlib1g, libgl1, libegl1, libgl1-mesa-dri, fonts-nanum, fonts-liberation2")
+include(CPack)
