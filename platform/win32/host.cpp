@@ -1,0 +1,107 @@
+// The clock, key state and rand behind win32.h, steered through host.h.
+#include <array>
+#include <chrono>
+
+#include "platform/win32/host.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything the stand-ins keep: one instance for the process, used on the main-loop thread.
+struct HostState {
+    win32host::ClockSource clockSource = nullptr;
+    void* clockContext = nullptr;
+    bool fixedTime = false;
+    DWORD fixedMs = 0;
+    win32host::KeySource keySource = nullptr;
+    void* keyContext = nullptr;
+    std::array<bool, 256> keysHeld{};
+    std::uint32_t randState = 1;
+};
+
+HostState& State() {
+    static HostState state;
+    return state;
+}
+
+Clock::time_point ProgramStart() {
+    static const Clock::time_point start = Clock::now();
+    return start;
+}
+
+// Takes the start reading during static initialisation, so the count starts with the program
+// and not with the first call.
+[[maybe_unused]] const Clock::time_point kStartedAt = ProgramStart();
+
+}  // namespace
+
+DWORD timeGetTime() {
+    HostState& state = State();
+    if (state.fixedTime) return state.fixedMs;
+    if (state.clockSource != nullptr) return state.clockSource(state.clockContext);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ProgramStart());
+    // Wraps after 2^32 ms, as the system clock does.
+    return static_cast<DWORD>(static_cast<std::uint64_t>(elapsed.count()));
+}
+
+SHORT GetAsyncKeyState(int virtualKey) {
+    const HostState& state = State();
+    bool held = false;
+    if (state.keySource != nullptr) {
+        held = state.keySource(virtualKey, state.keyContext);
+    } else if (virtualKey >= 0 && virtualKey < static_cast<int>(state.keysHeld.size())) {
+        held = state.keysHeld[static_cast<std::size_t>(virtualKey)];
+    }
+    return held ? static_cast<SHORT>(INT16_MIN) : static_cast<SHORT>(0);
+}
+
+namespace crt {
+
+int rand() {
+    std::uint32_t& state = State().randState;
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFFu);
+}
+
+}  // namespace crt
+
+namespace win32host {
+
+void SetClockSource(ClockSource source, void* context) {
+    HostState& state = State();
+    state.clockSource = source;
+    state.clockContext = context;
+    state.fixedTime = false;
+}
+
+void SetFixedTime(DWORD ms) {
+    HostState& state = State();
+    state.fixedTime = true;
+    state.fixedMs = ms;
+}
+
+void SetKeySource(KeySource isHeld, void* context) {
+    HostState& state = State();
+    state.keySource = isHeld;
+    state.keyContext = context;
+}
+
+void SetKeyHeld(int virtualKey, bool held) {
+    HostState& state = State();
+    if (virtualKey >= 0 && virtualKey < static_cast<int>(state.keysHeld.size())) {
+        state.keysHeld[static_cast<std::size_t>(virtualKey)] = held;
+    }
+}
+
+void ReleaseAllKeys() {
+    State().keysHeld.fill(false);
+}
+
+void ResetRand() {
+    State().randState = 1;
+}
+
+}  // namespace win32host

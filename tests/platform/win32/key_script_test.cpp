@@ -1,0 +1,129 @@
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/key_script.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+using win32host::KeyScript;
+using win32host::KeySet;
+using win32host::ParseKeyScript;
+
+KeySet Keys(std::initializer_list<int> vks) {
+    KeySet set;
+    for (int vk : vks) set.Add(vk);
+    return set;
+}
+
+TEST(KeyScript, ParsesCommentsSeparatorsAndCase) {
+    const std::string text =
+        "# a demo\n"
+        "\n"
+        "10 Right   # steer\n"
+        "  20\tleft+UP\r\n"
+        "30 Down + Enter\n"
+        "40 -\n"
+        "45 left right up down enter\n";
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript(text, "demo.txt", script, error)) << error;
+    ASSERT_EQ(script.entries.size(), 5u);
+
+    struct Case {
+        std::uint64_t frame;
+        KeySet keys;
+    };
+    const Case cases[] = {
+        {0, Keys({})},
+        {9, Keys({})},
+        {10, Keys({VK_RIGHT})},
+        {19, Keys({VK_RIGHT})},
+        {20, Keys({VK_LEFT, VK_UP})},
+        {30, Keys({VK_DOWN, VK_RETURN})},
+        {39, Keys({VK_DOWN, VK_RETURN})},
+        {40, Keys({})},
+        {45, Keys({VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_RETURN})},
+        {UINT64_MAX, Keys({VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_RETURN})},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(script.KeysAt(c.frame) == c.keys) << "frame " << c.frame;
+    EXPECT_TRUE(script.KeysAt(20).Holds(VK_UP));
+    EXPECT_FALSE(script.KeysAt(20).Holds(VK_RIGHT));
+    EXPECT_FALSE(script.KeysAt(20).Holds(VK_ESCAPE));
+}
+
+TEST(KeyScript, EmptyOrCommentOnlyHoldsNothing) {
+    for (const char* text : {"", "\n\n", "# nothing\n   # at all", "   \t  "}) {
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(ParseKeyScript(text, "s", script, error)) << text;
+        EXPECT_TRUE(script.entries.empty());
+        EXPECT_TRUE(script.KeysAt(0).Empty());
+    }
+}
+
+TEST(KeyScript, MalformedLinesNameFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* expectedPrefix;
+    };
+    const Case cases[] = {
+        {"abc Left\n", "s.txt:1: frame number 'abc'"},
+        {"# c\n-5 Left\n", "s.txt:2: frame number '-5'"},
+        {"+5 Left\n", "s.txt:1: frame number '+5'"},
+        {"1.5 Left\n", "s.txt:1: frame number '1.5'"},
+        {"99999999999999999999 Left\n", "s.txt:1: frame number"},
+        {"5 Left\n5 Right\n", "s.txt:2: frame 5 does not come after frame 5"},
+        {"5 Left\n\n3 Right\n", "s.txt:3: frame 3 does not come after frame 5"},
+        {"5\n", "s.txt:1: missing keys"},
+        {"5 # Left\n", "s.txt:1: missing keys"},
+        {"5 Jump\n", "s.txt:1: unknown key 'Jump'"},
+        {"5 Left+Esc\n", "s.txt:1: unknown key 'Esc'"},
+        {"5 - Left\n", "s.txt:1: '-' (no key) cannot be combined"},
+        {"5 Left - \n", "s.txt:1: '-' (no key) cannot be combined"},
+        {"5 Left++Up\n", "s.txt:1: '+' without a key"},
+        {"5 +Up\n", "s.txt:1: '+' without a key"},
+        {"5 Up+\n", "s.txt:1: '+' without a key"},
+        {"5 Up + + Down\n", "s.txt:1: '+' without a key"},
+    };
+    for (const Case& c : cases) {
+        KeyScript script;
+        script.entries.push_back({1, KeySet{}});
+        std::string error;
+        EXPECT_FALSE(ParseKeyScript(c.text, "s.txt", script, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expectedPrefix, 0), 0u) << c.text << " gave: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_TRUE(script.entries.empty()) << "nothing half-parsed is left";
+    }
+}
+
+TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
+    const std::string path = testing::TempDir() + "veerbird_key_script_test.txt";
+    {
+        std::ofstream out(path);
+        out << "0 Up\n3 x\n";
+    }
+    KeyScript script;
+    std::string error;
+    EXPECT_FALSE(win32host::LoadKeyScript(path, script, error));
+    EXPECT_EQ(error,
+              path + ":2: unknown key 'x' (keys are Enter, Left, Right, Up, Down, or - for none)");
+    {
+        std::ofstream out(path);
+        out << "0 Up\n";
+    }
+    ASSERT_TRUE(win32host::LoadKeyScript(path, script, error)) << error;
+    EXPECT_TRUE(script.KeysAt(7).Holds(VK_UP));
+    std::remove(path.c_str());
+
+    for (const std::string& bad : {path + ".missing", testing::TempDir()}) {
+        EXPECT_FALSE(win32host::LoadKeyScript(bad, script, error)) << bad;
+        EXPECT_EQ(error.rfind(bad + ": cannot read: ", 0), 0u) << error;
+    }
+}
+
+}  // namespace
