@@ -1,0 +1,245 @@
+// The scene with the real loaders, from small media files written into a scratch folder.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "game/game.h"
+#include "platform/d3d9/recording_device.h"
+#include "platform/win32/host.h"
+#include "render/camera.h"
+#include "render/render_frame.h"
+
+namespace {
+
+// Two quads' worth of faces, two materials, one per face.
+const char kBirdX[] = R"(xof 0302txt 0032
+Mesh {
+ 4;
+ 0.0;0.0;0.0;,
+ 1.0;0.0;0.0;,
+ 1.0;0.0;1.0;,
+ 0.0;0.0;1.0;;
+ 2;
+ 3;0,1,2;,
+ 3;0,2,3;;
+ MeshMaterialList {
+  2;
+  2;
+  0,
+  1;;
+  Material {
+   1.0;0.0;0.0;1.0;;
+   20.0;
+   0.5;0.5;0.5;;
+   0.1;0.2;0.3;;
+  }
+  Material {
+   0.0;1.0;0.0;0.5;;
+   7.0;
+   0.0;0.0;0.0;;
+   0.0;0.0;0.0;;
+  }
+ }
+}
+)";
+
+const char kAmmoX[] = R"(xof 0302txt 0032
+Mesh {
+ 3;
+ 0.0;0.0;0.0;,
+ 1.0;0.0;0.0;,
+ 0.0;0.0;1.0;;
+ 1;
+ 3;0,1,2;;
+ MeshMaterialList {
+  1;
+  1;
+  0;;
+  Material {
+   0.2;0.4;0.6;1.0;;
+   30.0;
+   1.0;1.0;1.0;;
+   0.0;0.0;0.0;;
+  }
+ }
+}
+)";
+
+// A 4 x 4 A8R8G8B8 DDS without mip levels.
+std::string SkyDds() {
+    std::uint32_t header[32] = {};
+    std::memcpy(&header[0], "DDS ", 4);
+    header[1] = 124;           // header size
+    header[2] = 0x1007 | 0x8;  // caps, height, width, pixel format, pitch
+    header[3] = 4;             // height
+    header[4] = 4;             // width
+    header[5] = 16;            // pitch
+    header[19] = 32;           // pixel format size
+    header[20] = 0x41;         // RGB with alpha
+    header[22] = 32;           // bits
+    header[23] = 0x00FF0000;
+    header[24] = 0x0000FF00;
+    header[25] = 0x000000FF;
+    header[26] = 0xFF000000;
+    header[27] = 0x1000;  // texture
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof(header));
+    bytes.append(4 * 4 * 4, '\x7F');
+    return bytes;
+}
+
+class MediaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        liveBefore_ = platform::LiveObjectCount();
+        char cwd[4096];
+        ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
+        oldDir_ = cwd;
+        char dir[] = "/tmp/veerbird-render-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(dir));
+        dir_ = dir;
+        ASSERT_EQ(0, chdir(dir));
+        device_ = platform::CreateRecordingDevice();
+    }
+
+    void TearDown() override {
+        GameInstance = nullptr;
+        CameraInstance = nullptr;
+        game_.reset();
+        device_->Release();
+        for (const char* name : {"Bird.X", "Ammo.X", "Skies.dds"}) std::remove(name);
+        EXPECT_EQ(0, chdir(oldDir_.c_str()));
+        std::remove(dir_.c_str());
+        EXPECT_EQ(liveBefore_, platform::LiveObjectCount()) << "objects left alive";
+    }
+
+    static void Write(const char* name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+
+    void WriteAllMedia() {
+        Write("Bird.X", kBirdX);
+        Write("Ammo.X", kAmmoX);
+        Write("Skies.dds", SkyDds());
+    }
+
+    void Load() {
+        game_ = std::make_unique<Game>();
+        game_->LoadScene(device_);
+    }
+
+    long liveBefore_ = 0;
+    std::string oldDir_, dir_;
+    platform::RecordingDevice* device_ = nullptr;
+    std::unique_ptr<Game> game_;
+};
+
+void ExpectColor(float r, float g, float b, float a, const D3DCOLORVALUE& c, const char* what) {
+    EXPECT_FLOAT_EQ(r, c.r) << what;
+    EXPECT_FLOAT_EQ(g, c.g) << what;
+    EXPECT_FLOAT_EQ(b, c.b) << what;
+    EXPECT_FLOAT_EQ(a, c.a) << what;
+}
+
+TEST_F(MediaTest, MaterialListsFollowTheFiles) {
+    WriteAllMedia();
+    Load();
+    ASSERT_NE(nullptr, game_->birdMesh);
+    ASSERT_EQ(2u, game_->birdMaterials.size());
+    const D3DMATERIAL9& red = game_->birdMaterials[0];
+    ExpectColor(1, 0, 0, 1, red.Diffuse, "diffuse");
+    ExpectColor(0, 0, 0, 1, red.Ambient, "ambient");
+    ExpectColor(0.5f, 0.5f, 0.5f, 1, red.Specular, "specular");
+    ExpectColor(0.1f, 0.2f, 0.3f, 1, red.Emissive, "emissive");
+    EXPECT_EQ(20.0f, red.Power);
+    ExpectColor(0, 1, 0, 0.5f, game_->birdMaterials[1].Diffuse, "second diffuse");
+    EXPECT_EQ(7.0f, game_->birdMaterials[1].Power);
+
+    ASSERT_NE(nullptr, game_->ammoMesh);
+    ASSERT_EQ(1u, game_->ammoMaterials.size());
+    ExpectColor(0.2f, 0.4f, 0.6f, 1, game_->ammoMaterials[0].Diffuse, "ammo diffuse");
+    EXPECT_EQ(0.0f, game_->ammoMaterials[0].Power);
+
+    DWORD subsets = 0;
+    game_->birdMesh->GetAttributeTable(nullptr, &subsets);
+    EXPECT_EQ(2u, subsets) << "optimised: one subset per material";
+    EXPECT_NE(nullptr, game_->groundTexture);
+}
+
+TEST_F(MediaTest, GroundQuadIsWrittenIntoTheMesh) {
+    Load();
+    ASSERT_NE(nullptr, game_->groundMesh);
+    EXPECT_EQ(2u, game_->groundMesh->GetNumFaces());
+    EXPECT_EQ(4u, game_->groundMesh->GetNumVertices());
+    EXPECT_EQ(0x102u, game_->groundMesh->GetFVF());
+    void* data = nullptr;
+    ASSERT_EQ(S_OK, game_->groundMesh->LockVertexBuffer(D3DLOCK_READONLY, &data));
+    const float vertices[4][5] = {
+        {-1, 0, 1, 0, 0}, {1, 0, 1, 1, 0}, {-1, 0, -1, 0, 1}, {1, 0, -1, 1, 1}};
+    EXPECT_EQ(0, std::memcmp(vertices, data, sizeof(vertices)));
+    game_->groundMesh->UnlockVertexBuffer();
+    ASSERT_EQ(S_OK, game_->groundMesh->LockIndexBuffer(D3DLOCK_READONLY, &data));
+    const DWORD indices[6] = {0, 1, 3, 0, 3, 2};
+    EXPECT_EQ(0, std::memcmp(indices, data, sizeof(indices)));
+    game_->groundMesh->UnlockIndexBuffer();
+}
+
+TEST_F(MediaTest, WithAllMediaMissingOnlyGroundFontAndSpriteExist) {
+    Load();
+    EXPECT_EQ(nullptr, game_->birdMesh);
+    EXPECT_TRUE(game_->birdMaterials.empty());
+    EXPECT_EQ(nullptr, game_->ammoMesh);
+    EXPECT_TRUE(game_->ammoMaterials.empty());
+    EXPECT_EQ(nullptr, game_->groundTexture);
+    EXPECT_NE(nullptr, game_->groundMesh);
+    EXPECT_NE(nullptr, game_->font);
+    EXPECT_NE(nullptr, game_->sprite);
+    game_->ReleaseScene();
+    game_->ReleaseScene();
+    EXPECT_EQ(nullptr, game_->groundMesh);
+    EXPECT_EQ(nullptr, game_->font);
+    EXPECT_EQ(nullptr, game_->sprite);
+}
+
+TEST_F(MediaTest, DamagedMeshFileIsSkipped) {
+    WriteAllMedia();
+    Write("Bird.X", std::string(kBirdX, 60));  // cut short inside the vertex list
+    Load();
+    EXPECT_EQ(nullptr, game_->birdMesh);
+    EXPECT_TRUE(game_->birdMaterials.empty());
+    EXPECT_NE(nullptr, game_->ammoMesh);
+}
+
+// A play frame draws 512 ammo and the bird's subsets on top of what the title frame draws.
+TEST_F(MediaTest, PlayFrameDrawsEveryAmmoRecordAndEachBirdSubset) {
+    WriteAllMedia();
+    win32host::SetFixedTime(0);
+    Load();
+    game_->Reset(800, 800, 1);
+    Camera camera;
+    camera.Pitch(1.5f);
+    GameInstance = game_.get();
+    CameraInstance = &camera;
+    auto meshDraws = [&](int state) {
+        game_->state = state;
+        device_->ClearCalls();
+        RenderFrame(device_, 0, 0, nullptr);
+        int draws = 0;
+        for (const std::string& line : device_->Calls()) {
+            if (line.rfind("DrawIndexedPrimitive ", 0) == 0) ++draws;
+        }
+        return draws;
+    };
+    EXPECT_EQ(512 + 2, meshDraws(2) - meshDraws(0));
+    win32host::SetClockSource(nullptr, nullptr);
+}
+
+}  // namespace
