@@ -1,0 +1,76 @@
+#include "game/actors.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Two's-complement addition, as the 32-bit arithmetic of the hit test is defined.
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+bool InSpan(std::int32_t v, std::int32_t low, std::int32_t extent) {
+    return low <= v && v < WrappingAdd(low, extent);
+}
+
+}  // namespace
+
+Vec2 Normalize(Vec2 v) {
+    float s = v.x * v.x + v.y * v.y;
+    if (s < FLT_MIN && (v.x != 0.0f || v.y != 0.0f)) {
+        // The squared length underflowed: scale the larger component into [0.5, 1), exactly,
+        // and normalise that. The direction is unchanged, so the result is still its unit vector.
+        int exponent = 0;
+        std::frexp(std::fmax(std::fabs(v.x), std::fabs(v.y)), &exponent);
+        v.x = std::ldexp(v.x, -exponent);
+        v.y = std::ldexp(v.y, -exponent);
+        s = v.x * v.x + v.y * v.y;
+    }
+    const float length = std::sqrt(s);
+    Vec2 result;
+    result.x = v.x == 0.0f ? 0.0f : v.x / length;
+    result.y = v.y == 0.0f ? 0.0f : v.y / length;
+    return result;
+}
+
+std::int32_t TruncateToInt(float value) {
+    // 2^31 as a float; every float below it and at or above -2^31 truncates into range.
+    constexpr float kLimit = 2147483648.0f;
+    if (value >= -kLimit && value < kLimit) return static_cast<std::int32_t>(value);
+    return INT32_MIN;
+}
+
+bool HitBox::IsInside(const HitBox& outer) const {
+    return InSpan(x, outer.x, outer.width) && InSpan(WrappingAdd(x, width), outer.x, outer.width) &&
+           InSpan(y, outer.y, outer.height) &&
+           InSpan(WrappingAdd(y, height), outer.y, outer.height);
+}
+
+void ClampToField(Vec2& position, std::int32_t width, std::int32_t height) {
+    const float right = static_cast<float>(width);
+    const float top = static_cast<float>(height);
+    if (position.x < 0.0f) position.x = 0.0f;
+    if (position.x > right) position.x = right;
+    if (position.y < 0.0f) position.y = 0.0f;
+    if (position.y > top) position.y = top;
+}
+
+Actor::Actor(float speed, Vec2 position, Vec2 heading)
+    : position(position), heading(Normalize(heading)), speed(speed) {}
+
+Bird::Bird() : Actor(0.0f, Vec2{}, Vec2{}) {}
+
+Bird::Bird(std::int32_t boxWidth, std::int32_t boxHeight, std::int32_t energy, float speed,
+           Vec2 position, Vec2 heading)
+    : Actor(speed, position, heading) {
+    hitBox = HitBox{TruncateToInt(position.x), TruncateToInt(position.y), boxWidth, boxHeight};
+    this->energy = energy;
+    alive = true;
+}
+
+Ammo::Ammo(float speed, Vec2 position, Vec2 heading) : Actor(speed, position, heading) {
+    hitBox = HitBox{};
+    energy = 0;
+}

@@ -1,0 +1,59 @@
+// The value types of the play field and the records of the things that move on it.
+#pragma once
+
+#include <cstdint>
+
+// A point or direction in field units.
+struct Vec2 {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// v as a unit vector; a zero component stays +0 and is never divided, so (0, 0) gives (0, 0).
+// A vector too short for its squared length to be a normal float is first scaled by a power of
+// two, so it still gives its unit direction rather than a non-unit heading.
+Vec2 Normalize(Vec2 v);
+
+// Float to integer, truncating toward zero. Values outside the int range give INT_MIN, as the
+// x86 conversion does, rather than undefined behaviour.
+std::int32_t TruncateToInt(float value);
+
+// An integer box whose corner is its owner's truncated position; spans are half-open in +x, +y.
+struct HitBox {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    // True when both corners of this box lie in the outer box's half-open spans.
+    bool IsInside(const HitBox& outer) const;
+};
+
+// Pulls position back into the rectangle (0, 0) to (width, height), bounds included.
+void ClampToField(Vec2& position, std::int32_t width, std::int32_t height);
+
+// What every moving thing has. A plain record, copied whole.
+struct Actor {
+    Vec2 position;
+    Vec2 heading;        // (0, 0) or a result of Normalize
+    float speed = 0.0f;  // field units per 10 ms
+    HitBox hitBox;
+    std::int32_t energy = 0;
+
+    Actor(float speed, Vec2 position, Vec2 heading);
+};
+
+// The player's bird.
+struct Bird : Actor {
+    bool alive = true;
+
+    // A zero box; the Game replaces the whole record at its first reset.
+    Bird();
+    Bird(std::int32_t boxWidth, std::int32_t boxHeight, std::int32_t energy, float speed,
+         Vec2 position, Vec2 heading);
+};
+
+// One projectile. The default record is all zero.
+struct Ammo : Actor {
+    explicit Ammo(float speed = 0.0f, Vec2 position = {}, Vec2 heading = {});
+};

@@ -1,0 +1,186 @@
+#include "game/game.h"
+
+#include <cmath>
+
+#include "platform/win32/win32.h"
+
+namespace {
+
+// A clock reading, taken as unsigned and rounded to the nearest float.
+float ReadClock() {
+    return static_cast<float>(timeGetTime());
+}
+
+bool KeyHeld(int virtualKey) {
+    return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+}
+
+// A stored reading larger than a later one was taken before the clock wrapped past 2^32 ms:
+// move it to the same base as the later one (a negative time), so elapsed times stay right.
+void RebaseAfterWrap(float& stored, float later) {
+    if (stored > later) stored -= 4294967296.0f;
+}
+
+void Move(Actor& actor, float k) {
+    actor.position.x += actor.heading.x * k * actor.speed;
+    actor.position.y += actor.heading.y * k * actor.speed;
+}
+
+}  // namespace
+
+Game::Game() : ammo(static_cast<std::size_t>(2 * kAmmoPerWave)) {}
+
+Game::~Game() {
+    ReleaseScene();
+}
+
+void Game::Reset(std::int32_t width, std::int32_t height, float speed) {
+    bird = Bird(14, 15, 1, 0.9f,
+                Vec2{static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f},
+                Vec2{0.0f, 0.0f});
+    fieldWidth = width;
+    fieldHeight = height;
+    SetWaveParameters(speed);
+    for (std::int32_t i = 0; i < 2 * ammoPerWave; ++i) {
+        Ammo& record = ammo[static_cast<std::size_t>(i)];
+        record.position = Vec2{-700.0f, -700.0f};
+        record.speed = 0.0f;
+    }
+    startTime = ReadClock();
+    currentBank = 0;
+}
+
+void Game::Update() {
+    switch (state) {
+        case Title:
+            if (KeyHeld(VK_RETURN)) state = Launch;
+            break;
+        case Launch:
+            Reset(fieldWidth, fieldHeight, ammoSpeed);
+            state = Playing;
+            Step(ReadClock());
+            break;
+        case Playing:
+            Step(ReadClock());
+            break;
+        case ShotDown:
+            if (KeyHeld(VK_RETURN)) state = BackToTitle;
+            break;
+        case BackToTitle:
+            state = Title;
+            break;
+        default:
+            break;
+    }
+}
+
+bool Game::Step(float now) {
+    // Readings only decrease when the clock wraps; without these, play would freeze for 49 days.
+    RebaseAfterWrap(lastStepTime, now);
+    RebaseAfterWrap(startTime, now);
+    if (now < lastStepTime + 10.0f) return false;
+
+    const float t = ReadClock();
+    RebaseAfterWrap(lastWaveTime, t);
+    if (t > lastWaveTime + waveInterval) {
+        LaunchWave();
+        lastWaveTime = ReadClock();
+    }
+
+    const float k = (now - lastStepTime) * 0.1f;
+    for (std::int32_t i = 0; i < 2 * ammoPerWave; ++i) {
+        Ammo& record = ammo[static_cast<std::size_t>(i)];
+        record.hitBox.x = TruncateToInt(record.position.x);
+        record.hitBox.y = TruncateToInt(record.position.y);
+        if (record.hitBox.IsInside(bird.hitBox)) {
+            const std::int32_t damage = record.energy;
+            if (bird.energy <= damage) {
+                bird.energy = 0;
+                bird.alive = false;
+            } else {
+                bird.energy -= damage;
+            }
+        }
+        Move(record, k);
+    }
+    Move(bird, k);
+    ClampToField(bird.position, fieldWidth, fieldHeight);
+    if (bird.energy <= 0) {
+        shotDownTime = ReadClock();
+        RebaseAfterWrap(startTime, shotDownTime);
+        state = ShotDown;
+    }
+    bird.hitBox.x = TruncateToInt(bird.position.x);
+    bird.hitBox.y = TruncateToInt(bird.position.y);
+    lastStepTime = now;
+    return true;
+}
+
+void Game::SetWaveParameters(float speed) {
+    ammoSpeed = speed;
+    jitter = speed * 0.9f;
+    const std::int32_t squares = fieldWidth * fieldWidth + fieldHeight * fieldHeight;
+    const float root = std::sqrt(static_cast<float>(squares));
+    waveInterval = root * 6.0f / speed;
+    lastWaveTime = ReadClock();
+}
+
+namespace {
+
+// Aims a projectile placed at (x, y) at the aim point, off by the random jitter.
+void Aim(Ammo& slot, float x, float y, float cx, float cy, float jitter, float speed) {
+    const Vec2 d = Normalize(Vec2{x - cx, y - cy});
+    const std::int32_t kx = crt::rand() % 5 - 3;
+    const std::int32_t ky = crt::rand() % 5 - 3;
+    const Vec2 v{static_cast<float>(kx) * jitter - d.x, static_cast<float>(ky) * jitter - d.y};
+    slot.position = Vec2{x, y};
+    slot.heading = Normalize(v);
+    slot.speed = speed;
+    slot.energy = 1;
+}
+
+}  // namespace
+
+void Game::LaunchWave() {
+    currentBank = currentBank + 1;
+    if (currentBank > 1) currentBank = 0;
+    const std::int32_t n = ammoPerWave;
+    const std::int32_t base = currentBank * n;
+    const float cx = static_cast<float>(fieldWidth / 2);
+    const float cy = static_cast<float>(fieldHeight / 2);
+
+    // Far and near edges: even i beyond fieldHeight, odd i below 0.
+    for (std::int32_t i = 0; i < n / 2; ++i) {
+        const float x = static_cast<float>(2 * fieldWidth * i / n);
+        const std::int32_t r = crt::rand() % 40;
+        const float y = static_cast<float>(i % 2 == 0 ? fieldHeight + r : -r);
+        Aim(ammo[static_cast<std::size_t>(base + i)], x, y, cx, cy, jitter, ammoSpeed);
+    }
+    // Right and left edges: even i beyond fieldWidth, odd i below 0.
+    for (std::int32_t i = 0; i < n / 2; ++i) {
+        const float y = static_cast<float>(2 * fieldHeight * i / n);
+        const std::int32_t r = crt::rand() % 40;
+        const float x = static_cast<float>(i % 2 == 0 ? fieldWidth + r : -r);
+        Aim(ammo[static_cast<std::size_t>(base + n / 2 + i)], x, y, cx, cy, jitter, ammoSpeed);
+    }
+}
+
+void Game::Steer() {
+    struct Key {
+        int virtualKey;
+        float ex;
+        float ey;
+    };
+    // Polled in this order; each works on the heading the keys before it left.
+    static constexpr Key kKeys[] = {
+        {VK_LEFT, -1.0f, 0.0f},
+        {VK_RIGHT, 1.0f, 0.0f},
+        {VK_UP, 0.0f, 1.0f},
+        {VK_DOWN, 0.0f, -1.0f},
+    };
+    for (const Key& key : kKeys) {
+        if (KeyHeld(key.virtualKey)) {
+            bird.heading = Normalize(Vec2{bird.heading.x + key.ex, bird.heading.y + key.ey});
+        }
+    }
+}
