@@ -18,23 +18,23 @@ void RenderFrame(IDirect3DDevice9* device, double /*time*/, float /*elapsedTime*
     if (FAILED(device->BeginScene())) return;
 
     switch (game.state) {
-        case 0:  // Title
+        case Title:
             game.DrawGround(device);
             game.DrawTitleText();
             break;
-        case 1:  // Launch
-        case 2:  // Playing
+        case Launch:
+        case Playing:
             game.DrawGround(device);
             game.DrawAmmo(device);
             game.DrawBird(device);
             game.DrawTimeText();
             break;
-        case 3:  // ShotDown
-        case 4:  // BackToTitle
+        case ShotDown:
+        case BackToTitle:
             game.DrawGround(device);
             game.DrawResultText();
             break;
-        default:
+        default:  // not a state: a cleared frame with nothing in it
             break;
     }
     device->EndScene();

@@ -3,7 +3,6 @@
 #include "render/screen_texts.h"
 
 #include <climits>
-#include <cmath>
 
 #include "game/game.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -12,10 +11,9 @@
 namespace screen_texts {
 
 int TruncateToInt(double value) {
-    // A conversion outside the int range is undefined; a run of 25 days must not get there.
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return INT_MAX;
-    if (value <= -2147483649.0) return INT_MIN;
+    // Out of range (a run of 25 days) the conversion is undefined in C++; give what the x86
+    // instruction gives, as the rules do.
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
     return static_cast<int>(value);
 }
 

@@ -274,13 +274,14 @@ TEST_F(FrameTest, ResultText) {
     }
 }
 
-// The most extreme clock readings and float differences still give texts that fit their buffers.
+// The most extreme clock readings and float differences: beyond the int range the milliseconds
+// convert as x86 does, to INT_MIN, and the texts still fit their buffers.
 TEST_F(FrameTest, ExtremeTimesStayInRange) {
     game_->state = 2;
     game_->startTime = 0;
     win32host::SetFixedTime(0xFFFFFFFFu);
     Frame();
-    EXPECT_EQ("기록 2147483", scene_->texts.at(0));
+    EXPECT_EQ("기록 -2147483", scene_->texts.at(0));
 
     game_->startTime = 4294967296.0f;
     win32host::SetFixedTime(0);
@@ -291,7 +292,7 @@ TEST_F(FrameTest, ExtremeTimesStayInRange) {
     game_->startTime = -FLT_MAX;
     game_->shotDownTime = FLT_MAX;
     Frame();
-    EXPECT_EQ("격추당했습니다!\n당신의 기록 : 2147483.2147483647\n[엔터키를 누르세요]",
+    EXPECT_EQ("격추당했습니다!\n당신의 기록 : -2147483.-2147483648\n[엔터키를 누르세요]",
               scene_->texts.at(0));
     game_->startTime = FLT_MAX;
     game_->shotDownTime = -FLT_MAX;

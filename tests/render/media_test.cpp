@@ -1,13 +1,6 @@
 // The scene with the real loaders, from small media files written into a scratch folder.
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,96 +10,15 @@
 #include "platform/win32/host.h"
 #include "render/camera.h"
 #include "render/render_frame.h"
+#include "tests/render/media_files.h"
 
 namespace {
-
-// Two quads' worth of faces, two materials, one per face.
-const char kBirdX[] = R"(xof 0302txt 0032
-Mesh {
- 4;
- 0.0;0.0;0.0;,
- 1.0;0.0;0.0;,
- 1.0;0.0;1.0;,
- 0.0;0.0;1.0;;
- 2;
- 3;0,1,2;,
- 3;0,2,3;;
- MeshMaterialList {
-  2;
-  2;
-  0,
-  1;;
-  Material {
-   1.0;0.0;0.0;1.0;;
-   20.0;
-   0.5;0.5;0.5;;
-   0.1;0.2;0.3;;
-  }
-  Material {
-   0.0;1.0;0.0;0.5;;
-   7.0;
-   0.0;0.0;0.0;;
-   0.0;0.0;0.0;;
-  }
- }
-}
-)";
-
-const char kAmmoX[] = R"(xof 0302txt 0032
-Mesh {
- 3;
- 0.0;0.0;0.0;,
- 1.0;0.0;0.0;,
- 0.0;0.0;1.0;;
- 1;
- 3;0,1,2;;
- MeshMaterialList {
-  1;
-  1;
-  0;;
-  Material {
-   0.2;0.4;0.6;1.0;;
-   30.0;
-   1.0;1.0;1.0;;
-   0.0;0.0;0.0;;
-  }
- }
-}
-)";
-
-// A 4 x 4 A8R8G8B8 DDS without mip levels.
-std::string SkyDds() {
-    std::uint32_t header[32] = {};
-    std::memcpy(&header[0], "DDS ", 4);
-    header[1] = 124;           // header size
-    header[2] = 0x1007 | 0x8;  // caps, height, width, pixel format, pitch
-    header[3] = 4;             // height
-    header[4] = 4;             // width
-    header[5] = 16;            // pitch
-    header[19] = 32;           // pixel format size
-    header[20] = 0x41;         // RGB with alpha
-    header[22] = 32;           // bits
-    header[23] = 0x00FF0000;
-    header[24] = 0x0000FF00;
-    header[25] = 0x000000FF;
-    header[26] = 0xFF000000;
-    header[27] = 0x1000;  // texture
-    std::string bytes(reinterpret_cast<const char*>(header), sizeof(header));
-    bytes.append(4 * 4 * 4, '\x7F');
-    return bytes;
-}
 
 class MediaTest : public ::testing::Test {
   protected:
     void SetUp() override {
         liveBefore_ = platform::LiveObjectCount();
-        char cwd[4096];
-        ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-        oldDir_ = cwd;
-        char dir[] = "/tmp/veerbird-render-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(dir));
-        dir_ = dir;
-        ASSERT_EQ(0, chdir(dir));
+        ASSERT_TRUE(dir_.Entered());
         device_ = platform::CreateRecordingDevice();
     }
 
@@ -114,22 +26,11 @@ class MediaTest : public ::testing::Test {
         GameInstance = nullptr;
         CameraInstance = nullptr;
         game_.reset();
-        device_->Release();
-        for (const char* name : {"Bird.X", "Ammo.X", "Skies.dds"}) std::remove(name);
-        EXPECT_EQ(0, chdir(oldDir_.c_str()));
-        std::remove(dir_.c_str());
+        if (device_) device_->Release();
         EXPECT_EQ(liveBefore_, platform::LiveObjectCount()) << "objects left alive";
     }
 
-    static void Write(const char* name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-
-    void WriteAllMedia() {
-        Write("Bird.X", kBirdX);
-        Write("Ammo.X", kAmmoX);
-        Write("Skies.dds", SkyDds());
-    }
+    void WriteAllMedia() { dir_.WriteAll(); }
 
     void Load() {
         game_ = std::make_unique<Game>();
@@ -137,7 +38,7 @@ class MediaTest : public ::testing::Test {
     }
 
     long liveBefore_ = 0;
-    std::string oldDir_, dir_;
+    media::ScratchDir dir_;
     platform::RecordingDevice* device_ = nullptr;
     std::unique_ptr<Game> game_;
 };
@@ -211,7 +112,7 @@ TEST_F(MediaTest, WithAllMediaMissingOnlyGroundFontAndSpriteExist) {
 
 TEST_F(MediaTest, DamagedMeshFileIsSkipped) {
     WriteAllMedia();
-    Write("Bird.X", std::string(kBirdX, 60));  // cut short inside the vertex list
+    media::Write("Bird.X", std::string(media::kBirdX, 60));  // cut short inside the vertex list
     Load();
     EXPECT_EQ(nullptr, game_->birdMesh);
     EXPECT_TRUE(game_->birdMaterials.empty());

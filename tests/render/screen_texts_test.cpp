@@ -1,7 +1,7 @@
 // The screen texts' time arithmetic and the proof that each buffer holds its longest text.
 #include <cfloat>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cwchar>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST(ScreenTexts, RunningSecondsUseTheExactClock) {
         {5000, 4000.5f, 0},
         // Rounded to float first, 16777999 would become 16778000 and show one second more.
         {16777999, 0, 16777},
-        {0xFFFFFFFFu, 0, INT_MAX / 1000},
+        {0xFFFFFFFFu, 0, INT_MIN / 1000},  // beyond the int range, as x86 converts it
         {0, 4294967296.0f, INT_MIN / 1000},
     };
     for (const Case& c : cases) {
@@ -43,7 +43,7 @@ TEST(ScreenTexts, ResultTimeSplitsSecondsAndMilliseconds) {
         {0, 12345999, 12345, 999},
         {7, 7, 0, 0},
         {0, -5.5f, 0, -5},
-        {-FLT_MAX, FLT_MAX, INT_MAX / 1000, INT_MAX},
+        {-FLT_MAX, FLT_MAX, INT_MIN / 1000, INT_MIN},
         {FLT_MAX, -FLT_MAX, INT_MIN / 1000, INT_MIN},
     };
     for (const Case& c : cases) {
@@ -53,13 +53,13 @@ TEST(ScreenTexts, ResultTimeSplitsSecondsAndMilliseconds) {
     }
 }
 
-TEST(ScreenTexts, TruncationSaturatesOutsideTheIntRange) {
+TEST(ScreenTexts, TruncationGivesIntMinOutsideTheIntRange) {
     EXPECT_EQ(-7, TruncateToInt(-7.9));
     EXPECT_EQ(INT_MAX, TruncateToInt(2147483647.9));
-    EXPECT_EQ(INT_MAX, TruncateToInt(1e300));
     EXPECT_EQ(INT_MIN, TruncateToInt(-2147483648.9));
+    EXPECT_EQ(INT_MIN, TruncateToInt(2147483648.0));
     EXPECT_EQ(INT_MIN, TruncateToInt(-1e300));
-    EXPECT_EQ(0, TruncateToInt(std::nan("")));
+    EXPECT_EQ(INT_MIN, TruncateToInt(std::nan("")));
 }
 
 // Every %d of a 32-bit int is at most 11 characters, INT_MIN's, and the widths asked for are

@@ -1,0 +1,87 @@
+// A steady play frame allocates nothing: every heap allocation in the process is counted.
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "game/game.h"
+#include "platform/d3d9/recording_device.h"
+#include "platform/win32/host.h"
+#include "render/camera.h"
+#include "render/render_frame.h"
+#include "tests/render/media_files.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+TEST(RenderAllocations, PlayAndResultFramesAllocateNothingOnceWarm) {
+    media::ScratchDir dir;
+    ASSERT_TRUE(dir.Entered());
+    dir.WriteAll();
+    const long liveBefore = platform::LiveObjectCount();
+    platform::RecordingDevice* device = platform::CreateRecordingDevice();
+    device->SetCallLog(nullptr);  // the log itself would allocate
+    win32host::SetFixedTime(0);
+    {
+        auto game = std::make_unique<Game>();
+        game->LoadScene(device);
+        game->Reset(800, 800, 1);
+        ASSERT_NE(nullptr, game->ammoMesh);
+        ASSERT_NE(nullptr, game->font);
+        Camera camera;
+        camera.Pitch(1.5f);
+        GameInstance = game.get();
+        CameraInstance = &camera;
+
+        for (int state : {2, 3}) {
+            game->state = state;
+            game->shotDownTime = 98765;
+            for (DWORD t = 0; t < 20; ++t) {  // warm-up: glyphs for every digit
+                win32host::SetFixedTime(t * 1111);
+                RenderFrame(device, 0, 0, nullptr);
+                device->Present(nullptr, nullptr, nullptr, nullptr);
+            }
+            const long before = allocations.load();
+            for (DWORD frame = 0; frame < 300; ++frame) {
+                win32host::SetFixedTime(frame * 37);
+                RenderFrame(device, 0, 0, nullptr);
+                device->Present(nullptr, nullptr, nullptr, nullptr);
+            }
+            EXPECT_EQ(0, allocations.load() - before) << "state " << state;
+        }
+        GameInstance = nullptr;
+        CameraInstance = nullptr;
+    }
+    win32host::SetClockSource(nullptr, nullptr);
+    device->Release();
+    EXPECT_EQ(liveBefore, platform::LiveObjectCount());
+}
+
+}  // namespace
