@@ -1,0 +1,192 @@
+#include "media/preview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <stb/stb_image_write.h>
+
+#include "media/mesh_model.h"
+#include "media/sky.h"
+
+namespace media {
+namespace {
+
+constexpr float FieldSize = 800;
+constexpr float GroundBrightness = 0.4f;  // light ambient 0.4 x material ambient 1
+constexpr float LightSpecular = 0.6f;
+
+// An orthographic view from above: world x to the right, world z up.
+struct View {
+    float centreX, centreZ, pixelsPerUnit;
+    int width, height;
+
+    float PixelX(float x) const { return (x - centreX) * pixelsPerUnit + width / 2.0f; }
+    float PixelY(float z) const { return (centreZ - z) * pixelsPerUnit + height / 2.0f; }
+    float WorldX(float px) const { return centreX + (px - width / 2.0f) / pixelsPerUnit; }
+    float WorldZ(float py) const { return centreZ - (py - height / 2.0f) / pixelsPerUnit; }
+};
+
+enum class Shading { Flat, Lit };
+
+struct Placement {
+    float x, z, scale;
+};
+
+Image Blank(int width, int height) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(static_cast<size_t>(width) * height * 4, 255);
+    return image;
+}
+
+// The ground quad covers the field; v = 0 lies at the far (+z) edge.
+void DrawGround(Image& out, const Image& sky, const View& view) {
+    for (int py = 0; py < out.height; ++py) {
+        for (int px = 0; px < out.width; ++px) {
+            float u = view.WorldX(px + 0.5f) / FieldSize;
+            float v = 1 - view.WorldZ(py + 0.5f) / FieldSize;
+            float tx = std::clamp(u * sky.width - 0.5f, 0.0f, sky.width - 1.0f);
+            float ty = std::clamp(v * sky.height - 0.5f, 0.0f, sky.height - 1.0f);
+            int x0 = static_cast<int>(tx), y0 = static_cast<int>(ty);
+            int x1 = std::min(x0 + 1, sky.width - 1), y1 = std::min(y0 + 1, sky.height - 1);
+            float fx = tx - x0, fy = ty - y0;
+            for (int c = 0; c < 3; ++c) {
+                float top = sky.At(x0, y0)[c] * (1 - fx) + sky.At(x1, y0)[c] * fx;
+                float bottom = sky.At(x0, y1)[c] * (1 - fx) + sky.At(x1, y1)[c] * fx;
+                float value = (top * (1 - fy) + bottom * fy) * GroundBrightness;
+                out.At(px, py)[c] = static_cast<std::uint8_t>(value + 0.5f);
+            }
+        }
+    }
+}
+
+// The fixed-function colour of a face lit by the one directional light (travelling +x),
+// seen from the overhead eye; the texture under the ammo is white, so it does not show.
+std::array<float, 3> FaceColour(const Material& m, Vec3 normal, Vec3 toEye, Shading shading) {
+    std::array<float, 3> colour{};
+    const Vec3 toLight{-1, 0, 0};
+    float diffuse = std::max(Dot(normal, toLight), 0.0f);
+    float specular = 0;
+    if (diffuse > 0) {
+        Vec3 half = Normalized(Normalized(toEye) + toLight);
+        specular = LightSpecular * std::pow(std::max(Dot(normal, half), 0.0f), m.power);
+    }
+    for (int c = 0; c < 3; ++c) {
+        float value = shading == Shading::Flat
+                          ? m.emissive[c] + m.faceColor[c] * 0.5f
+                          : m.emissive[c] + m.faceColor[c] * diffuse + m.specular[c] * specular;
+        colour[c] = std::min(value, 1.0f);
+    }
+    return colour;
+}
+
+void FillTriangle(Image& out, const float (&px)[3], const float (&py)[3],
+                  const std::array<float, 3>& colour) {
+    int minX = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))));
+    int maxX =
+        std::min(out.width - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
+    int minY = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))));
+    int maxY =
+        std::min(out.height - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
+    auto edge = [&](int i, float x, float y) {
+        int j = (i + 1) % 3;
+        return (px[j] - px[i]) * (y - py[i]) - (py[j] - py[i]) * (x - px[i]);
+    };
+    for (int y = minY; y <= maxY; ++y) {
+        for (int x = minX; x <= maxX; ++x) {
+            float e0 = edge(0, x + 0.5f, y + 0.5f), e1 = edge(1, x + 0.5f, y + 0.5f),
+                  e2 = edge(2, x + 0.5f, y + 0.5f);
+            bool inside = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+            if (!inside) continue;
+            for (int c = 0; c < 3; ++c) {
+                out.At(x, y)[c] = static_cast<std::uint8_t>(colour[c] * 255 + 0.5f);
+            }
+        }
+    }
+}
+
+// Painter's algorithm: faces that look up, lowest first.
+void DrawMesh(Image& out, const MeshModel& mesh, const View& view, Placement at, Shading shading) {
+    struct Face {
+        float height;
+        size_t index;
+    };
+    std::vector<Face> order;
+    for (size_t f = 0; f < mesh.faces.size(); ++f) {
+        float height = 0;
+        for (std::uint32_t v : mesh.faces[f]) height += mesh.positions[v].y;
+        order.push_back({height, f});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Face& a, const Face& b) { return a.height < b.height; });
+    const Vec3 eye{at.x, 150, at.z - 5};
+    for (const Face& face : order) {
+        Vec3 normal{0, 0, 0}, centre{0, 0, 0};
+        float px[3], py[3];
+        for (int corner = 0; corner < 3; ++corner) {
+            Vec3 p = mesh.positions[mesh.faces[face.index][corner]];
+            normal = normal + mesh.normals[mesh.faceNormals[face.index][corner]];
+            Vec3 world{at.x + p.x * at.scale, p.y * at.scale, at.z + p.z * at.scale};
+            centre = centre + world * (1.0f / 3);
+            px[corner] = view.PixelX(world.x);
+            py[corner] = view.PixelY(world.z);
+        }
+        normal = Normalized(normal);
+        if (normal.y <= 0) continue;
+        const Material& m = mesh.materials[mesh.faceMaterials[face.index]];
+        FillTriangle(out, px, py, FaceColour(m, normal, eye - centre, shading));
+    }
+}
+
+bool WritePng(const std::string& folder, const char* name, const Image& image, std::string& error) {
+    std::string path = (std::filesystem::path(folder) / name).string();
+    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
+                        image.width * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WritePreview(const std::string& folder, std::string& error) {
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code) {
+        error = "cannot create " + folder + ": " + code.message();
+        return false;
+    }
+    const Image top = MakeSkyLevels().front();
+    const std::vector<std::uint8_t> blocks = CompressDxt1(top);
+    const Image sky = DecodeDxt1(blocks.data(), top.width, top.height);
+    const MeshModel bird = BuildBird(), ammo = BuildAmmo();
+
+    // The bird as the game places it: position (400, 400), mesh at +7, doubled.
+    const Placement birdAt{407, 407, 2};
+    const View close{407, 407.5f, 20, 360, 360};
+    Image lit = Blank(close.width, close.height), flat = lit;
+    DrawGround(lit, sky, close);
+    DrawGround(flat, sky, close);
+    DrawMesh(lit, bird, close, birdAt, Shading::Lit);
+    DrawMesh(flat, bird, close, birdAt, Shading::Flat);
+    DrawMesh(lit, ammo, close, {397, 417, 2}, Shading::Lit);
+    DrawMesh(flat, ammo, close, {397, 417, 2}, Shading::Flat);
+
+    // What the player sees at 800 x 600: two pixels a unit at the camera's height.
+    const View game{400, 400, 2, 800, 600};
+    Image scene = Blank(game.width, game.height);
+    DrawGround(scene, sky, game);
+    const Placement shots[] = {{330, 430, 2}, {460, 370, 2}, {380, 470, 2}, {520, 455, 2},
+                               {300, 340, 2}, {430, 330, 2}, {470, 420, 2}};
+    for (const Placement& shot : shots) DrawMesh(scene, ammo, game, shot, Shading::Lit);
+    DrawMesh(scene, bird, game, birdAt, Shading::Lit);
+
+    return WritePng(folder, "sky.png", sky, error) && WritePng(folder, "bird.png", lit, error) &&
+           WritePng(folder, "bird_flat.png", flat, error) &&
+           WritePng(folder, "scene.png", scene, error);
+}
+
+}  // namespace media
