@@ -1,0 +1,147 @@
+// veerbird-sim: runs the game rules headless, frame by frame, on a fixed clock and an optional
+// key script, and writes one JSON line per frame.
+//
+// veerbird-sim [--frames N] [--frame-ms M] [--start-ms S] [--script FILE] [--trace FILE|-] [--ammo]
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+#include "game/game.h"
+#include "platform/win32/host.h"
+#include "platform/win32/key_script.h"
+#include "tools/sim/trace.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: veerbird-sim [--frames N] [--frame-ms M] [--start-ms S] [--script FILE] "
+    "[--trace FILE|-] [--ammo]";
+
+struct Options {
+    std::uint64_t frames = 600;
+    std::uint32_t frameMs = 16;
+    std::uint32_t startMs = 0;
+    std::string script;
+    std::string trace = "-";
+    bool ammo = false;
+};
+
+bool ParseWhole(const char* text, std::uint64_t max, std::uint64_t& value) {
+    if (*text == '\0') return false;
+    std::uint64_t v = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(*p - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--ammo") {
+            options.ammo = true;
+            continue;
+        }
+        const bool takesValue = name == "--frames" || name == "--frame-ms" ||
+                                name == "--start-ms" || name == "--script" || name == "--trace";
+        if (!takesValue) {
+            error = "unknown option '" + name + "'; " + kUsage;
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = name + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        std::uint64_t number = 0;
+        if (name == "--frames") {
+            if (!ParseWhole(value, UINT64_MAX, number)) {
+                error = name + ": '" + value + "' is not a whole number of frames";
+                return false;
+            }
+            options.frames = number;
+        } else if (name == "--frame-ms" || name == "--start-ms") {
+            if (!ParseWhole(value, UINT32_MAX, number)) {
+                error = name + ": '" + value + "' is not a whole number of ms from 0 to 4294967295";
+                return false;
+            }
+            (name == "--frame-ms" ? options.frameMs : options.startMs) =
+                static_cast<std::uint32_t>(number);
+        } else if (*value == '\0') {
+            error = name + " needs a file name";
+            return false;
+        } else if (name == "--script") {
+            options.script = value;
+        } else {
+            options.trace = value;
+        }
+    }
+    return true;
+}
+
+struct KeyContext {
+    win32host::KeySet held;
+};
+
+bool HeldThisFrame(int virtualKey, void* context) {
+    return static_cast<const KeyContext*>(context)->held.Holds(virtualKey);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "veerbird-sim: %s\n", error.c_str());
+        return 2;
+    }
+    win32host::KeyScript script;
+    if (!options.script.empty() && !win32host::LoadKeyScript(options.script, script, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const bool toStdout = options.trace == "-";
+    std::FILE* out = toStdout ? stdout : std::fopen(options.trace.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "veerbird-sim: --trace: cannot write '%s': %s\n",
+                     options.trace.c_str(), std::strerror(errno));
+        return 2;
+    }
+
+    KeyContext keys;
+    win32host::SetKeySource(&HeldThisFrame, &keys);
+    win32host::SetFixedTime(options.startMs);
+    Game game;
+    game.Reset(FieldWidth, FieldHeight, 1.0f);
+
+    std::string line;
+    for (std::uint64_t frame = 0; frame < options.frames; ++frame) {
+        // Unsigned arithmetic wraps modulo 2^32, as the clock does.
+        const std::uint32_t clock =
+            options.startMs + static_cast<std::uint32_t>(frame + 1) * options.frameMs;
+        win32host::SetFixedTime(clock);
+        keys.held = script.KeysAt(frame);
+        game.Update();
+        game.Steer();
+        sim::FormatTraceLine(game, frame, clock, options.ammo, line);
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+
+    const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
+    const int writeErrno = errno;
+    if (!toStdout) std::fclose(out);
+    if (failed) {
+        std::fprintf(stderr, "veerbird-sim: writing the trace to '%s' failed: %s\n",
+                     options.trace.c_str(), std::strerror(writeErrno));
+        return 1;
+    }
+    return 0;
+}
