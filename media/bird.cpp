@@ -8,7 +8,13 @@
 namespace media {
 namespace {
 
-enum BirdMaterial : std::uint32_t { BodyMaterial, WingMaterial, DarkMaterial, BeakMaterial };
+enum BirdMaterial : std::uint32_t {
+    BodyMaterial,
+    WingMaterial,
+    WingTipMaterial,
+    DarkMaterial,
+    BeakMaterial
+};
 
 // The one light travels along +x and material ambient is black, so faces looking up show only
 // their emissive colour: emissive carries the look, diffuse and specular add shape on the
@@ -17,6 +23,11 @@ std::vector<Material> BirdMaterials() {
     return {
         {"Body", {0.45f, 0.34f, 0.20f, 1.0f}, 12.0f, {0.35f, 0.32f, 0.28f}, {0.62f, 0.42f, 0.19f}},
         {"Wings", {0.30f, 0.27f, 0.22f, 1.0f}, 16.0f, {0.30f, 0.30f, 0.30f}, {0.80f, 0.68f, 0.47f}},
+        {"WingTips",
+         {0.25f, 0.22f, 0.20f, 1.0f},
+         16.0f,
+         {0.30f, 0.30f, 0.30f},
+         {0.34f, 0.26f, 0.20f}},
         {"HeadTail",
          {0.30f, 0.22f, 0.16f, 1.0f},
          10.0f,
@@ -70,26 +81,28 @@ Vec3 Mirror(Vec3 p, float side) {
 }
 
 // One wing, side -1 for the left and +1 for the right. A gull wing: the inner panel rises from
-// the body to the wrist, the outer panel falls to the tip, and feathers fringe the trailing edge.
+// the body to the wrist, the outer panel falls to the tip, feathers fringe the trailing edge and
+// the outermost ones are dark.
 void Wing(MeshBuilder& b, float side) {
-    const Vec3 leading[] = {{0.55f, 2.30f, 1.00f}, {1.70f, 2.90f, 1.15f}, {2.75f, 2.55f, 0.55f}};
+    const Vec3 leading[] = {{0.55f, 2.30f, 1.10f}, {1.60f, 2.85f, 1.40f}, {2.70f, 2.55f, 0.85f}};
     const Vec3 trailing[] = {
-        {0.55f, 2.15f, -0.95f}, {1.70f, 2.65f, -0.75f}, {2.75f, 2.40f, -0.45f}};
-    const Vec3 tip{3.50f, 2.20f, -0.45f};
-    for (int i = 0; i < 2; ++i) {
-        Vec3 l0 = Mirror(leading[i], side), l1 = Mirror(leading[i + 1], side);
-        Vec3 t0 = Mirror(trailing[i], side), t1 = Mirror(trailing[i + 1], side);
-        b.AddUp(l0, l1, t1);
-        b.AddUp(l0, t1, t0);
-    }
-    b.AddUp(Mirror(leading[2], side), Mirror(tip, side), Mirror(trailing[2], side));
-    // Flight feathers, longest at the tip.
+        {0.55f, 2.15f, -0.95f}, {1.60f, 2.65f, -0.80f}, {2.70f, 2.40f, -0.55f}};
+    const Vec3 tip{3.50f, 2.20f, -0.10f};
     const Vec3 feathers[] = {
-        {1.10f, 2.35f, -1.45f}, {2.30f, 2.45f, -1.35f}, {3.15f, 2.25f, -1.15f}};
+        {1.05f, 2.35f, -1.50f}, {2.15f, 2.45f, -1.45f}, {3.10f, 2.25f, -1.05f}};
     const Vec3 edge[] = {trailing[0], trailing[1], trailing[2], tip};
-    for (int i = 0; i < 3; ++i) {
-        b.AddUp(Mirror(edge[i], side), Mirror(edge[i + 1], side), Mirror(feathers[i], side));
+    auto at = [side](Vec3 p) { return Mirror(p, side); };
+
+    b.SetMaterial(WingMaterial);
+    for (int i = 0; i < 2; ++i) {
+        b.AddUp(at(leading[i]), at(leading[i + 1]), at(trailing[i + 1]));
+        b.AddUp(at(leading[i]), at(trailing[i + 1]), at(trailing[i]));
     }
+    for (int i = 0; i < 2; ++i) b.AddUp(at(edge[i]), at(edge[i + 1]), at(feathers[i]));
+
+    b.SetMaterial(WingTipMaterial);
+    b.AddUp(at(leading[2]), at(tip), at(trailing[2]));
+    b.AddUp(at(edge[2]), at(edge[3]), at(feathers[2]));
 }
 
 // A fan of tail feathers behind the body, ridged along the middle, with a shallow fork.
@@ -120,13 +133,12 @@ MeshModel BuildBird() {
     b.SetMaterial(BodyMaterial);
     Loft(b,
          {{-1.90f, 2.00f, 0.30f, 0.25f},
-          {-1.00f, 2.05f, 0.70f, 0.55f},
-          {0.20f, 2.10f, 0.95f, 0.75f},
-          {1.20f, 2.15f, 0.80f, 0.65f},
+          {-1.00f, 2.05f, 0.65f, 0.55f},
+          {0.20f, 2.10f, 0.85f, 0.75f},
+          {1.20f, 2.15f, 0.75f, 0.65f},
           {2.00f, 2.20f, 0.50f, 0.45f}},
          {0, 2.00f, -2.20f}, {0, 2.25f, 2.30f});
 
-    b.SetMaterial(WingMaterial);
     Wing(b, -1);
     Wing(b, 1);
 

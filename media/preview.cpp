@@ -82,61 +82,67 @@ std::array<float, 3> FaceColour(const Material& m, Vec3 normal, Vec3 toEye, Shad
     return colour;
 }
 
-void FillTriangle(Image& out, const float (&px)[3], const float (&py)[3],
+// A picture with the height of what each pixel shows, so that higher faces hide lower ones.
+struct Canvas {
+    Image image;
+    std::vector<float> height;
+
+    Canvas(int width, int height_) : image(Blank(width, height_)) {
+        height.assign(static_cast<size_t>(width) * height_, 0.0f);  // the ground
+    }
+};
+
+void FillTriangle(Canvas& out, const float (&px)[3], const float (&py)[3], const float (&depth)[3],
                   const std::array<float, 3>& colour) {
+    const Image& image = out.image;
     int minX = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))));
     int maxX =
-        std::min(out.width - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
+        std::min(image.width - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
     int minY = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))));
     int maxY =
-        std::min(out.height - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
+        std::min(image.height - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
     auto edge = [&](int i, float x, float y) {
         int j = (i + 1) % 3;
         return (px[j] - px[i]) * (y - py[i]) - (py[j] - py[i]) * (x - px[i]);
     };
+    float area = edge(0, px[2], py[2]);
+    if (area == 0) return;
     for (int y = minY; y <= maxY; ++y) {
         for (int x = minX; x <= maxX; ++x) {
-            float e0 = edge(0, x + 0.5f, y + 0.5f), e1 = edge(1, x + 0.5f, y + 0.5f),
-                  e2 = edge(2, x + 0.5f, y + 0.5f);
-            bool inside = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
-            if (!inside) continue;
+            // Barycentric weights; all of one sign inside, whichever way the face winds.
+            float w0 = edge(1, x + 0.5f, y + 0.5f) / area, w1 = edge(2, x + 0.5f, y + 0.5f) / area,
+                  w2 = edge(0, x + 0.5f, y + 0.5f) / area;
+            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+            float h = w0 * depth[0] + w1 * depth[1] + w2 * depth[2];
+            float& shown = out.height[static_cast<size_t>(y) * image.width + x];
+            if (h < shown) continue;
+            shown = h;
             for (int c = 0; c < 3; ++c) {
-                out.At(x, y)[c] = static_cast<std::uint8_t>(colour[c] * 255 + 0.5f);
+                out.image.At(x, y)[c] = static_cast<std::uint8_t>(colour[c] * 255 + 0.5f);
             }
         }
     }
 }
 
-// Painter's algorithm: faces that look up, lowest first.
-void DrawMesh(Image& out, const MeshModel& mesh, const View& view, Placement at, Shading shading) {
-    struct Face {
-        float height;
-        size_t index;
-    };
-    std::vector<Face> order;
-    for (size_t f = 0; f < mesh.faces.size(); ++f) {
-        float height = 0;
-        for (std::uint32_t v : mesh.faces[f]) height += mesh.positions[v].y;
-        order.push_back({height, f});
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Face& a, const Face& b) { return a.height < b.height; });
+// Faces that look up, the highest one shown at each pixel.
+void DrawMesh(Canvas& out, const MeshModel& mesh, const View& view, Placement at, Shading shading) {
     const Vec3 eye{at.x, 150, at.z - 5};
-    for (const Face& face : order) {
+    for (size_t f = 0; f < mesh.faces.size(); ++f) {
         Vec3 normal{0, 0, 0}, centre{0, 0, 0};
-        float px[3], py[3];
+        float px[3], py[3], depth[3];
         for (int corner = 0; corner < 3; ++corner) {
-            Vec3 p = mesh.positions[mesh.faces[face.index][corner]];
-            normal = normal + mesh.normals[mesh.faceNormals[face.index][corner]];
+            Vec3 p = mesh.positions[mesh.faces[f][corner]];
+            normal = normal + mesh.normals[mesh.faceNormals[f][corner]];
             Vec3 world{at.x + p.x * at.scale, p.y * at.scale, at.z + p.z * at.scale};
             centre = centre + world * (1.0f / 3);
             px[corner] = view.PixelX(world.x);
             py[corner] = view.PixelY(world.z);
+            depth[corner] = world.y;
         }
         normal = Normalized(normal);
         if (normal.y <= 0) continue;
-        const Material& m = mesh.materials[mesh.faceMaterials[face.index]];
-        FillTriangle(out, px, py, FaceColour(m, normal, eye - centre, shading));
+        const Material& m = mesh.materials[mesh.faceMaterials[f]];
+        FillTriangle(out, px, py, depth, FaceColour(m, normal, eye - centre, shading));
     }
 }
 
@@ -165,28 +171,29 @@ bool WritePreview(const std::string& folder, std::string& error) {
     const MeshModel bird = BuildBird(), ammo = BuildAmmo();
 
     // The bird as the game places it: position (400, 400), mesh at +7, doubled.
-    const Placement birdAt{407, 407, 2};
-    const View close{407, 407.5f, 20, 360, 360};
-    Image lit = Blank(close.width, close.height), flat = lit;
-    DrawGround(lit, sky, close);
-    DrawGround(flat, sky, close);
+    const Placement birdAt{407, 407, 2}, ammoAt{419, 402, 2};
+    const View close{410, 407.5f, 20, 480, 360};
+    Canvas lit(close.width, close.height), flat(close.width, close.height);
+    DrawGround(lit.image, sky, close);
+    DrawGround(flat.image, sky, close);
     DrawMesh(lit, bird, close, birdAt, Shading::Lit);
     DrawMesh(flat, bird, close, birdAt, Shading::Flat);
-    DrawMesh(lit, ammo, close, {397, 417, 2}, Shading::Lit);
-    DrawMesh(flat, ammo, close, {397, 417, 2}, Shading::Flat);
+    DrawMesh(lit, ammo, close, ammoAt, Shading::Lit);
+    DrawMesh(flat, ammo, close, ammoAt, Shading::Flat);
 
     // What the player sees at 800 x 600: two pixels a unit at the camera's height.
     const View game{400, 400, 2, 800, 600};
-    Image scene = Blank(game.width, game.height);
-    DrawGround(scene, sky, game);
+    Canvas scene(game.width, game.height);
+    DrawGround(scene.image, sky, game);
     const Placement shots[] = {{330, 430, 2}, {460, 370, 2}, {380, 470, 2}, {520, 455, 2},
                                {300, 340, 2}, {430, 330, 2}, {470, 420, 2}};
     for (const Placement& shot : shots) DrawMesh(scene, ammo, game, shot, Shading::Lit);
     DrawMesh(scene, bird, game, birdAt, Shading::Lit);
 
-    return WritePng(folder, "sky.png", sky, error) && WritePng(folder, "bird.png", lit, error) &&
-           WritePng(folder, "bird_flat.png", flat, error) &&
-           WritePng(folder, "scene.png", scene, error);
+    return WritePng(folder, "sky.png", sky, error) &&
+           WritePng(folder, "bird.png", lit.image, error) &&
+           WritePng(folder, "bird_flat.png", flat.image, error) &&
+           WritePng(folder, "scene.png", scene.image, error);
 }
 
 }  // namespace media

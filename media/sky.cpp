@@ -91,7 +91,7 @@ Image MakeSky() {
             float u = (static_cast<float>(x) + 0.5f) / SkySize;
             float v = (static_cast<float>(y) + 0.5f) / SkySize;
             // Large soft banks of cloud, a finer grain inside them, a slow drift of the blue.
-            float cover = SmoothStep(0.50f, 0.74f, Fbm(u, v, 4, 6, 11));
+            float cover = SmoothStep(0.47f, 0.72f, Fbm(u, v, 5, 6, 11));
             float grain = Fbm(u, v, 16, 4, 29);
             float haze = Fbm(u, v, 2, 3, 47);
             float r = Mix(98, 132, haze), g = Mix(158, 186, haze), b = Mix(232, 250, haze);
