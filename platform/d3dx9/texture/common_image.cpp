@@ -1,0 +1,103 @@
+// The one home of stb_image in this library, limited to the four formats we read.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/d3dx9/texture/image_decode.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 8192
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#endif
+#pragma GCC diagnostic ignored "-Wtype-limits"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+static_assert(STBI_MAX_DIMENSIONS == platform::kMaxImageSide, "one size limit for every format");
+
+namespace platform {
+namespace {
+
+const char* CommonFormatName(const std::uint8_t* data, std::size_t size) {
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "JPEG";
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') return "BMP";
+    return nullptr;
+}
+
+}  // namespace
+
+bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
+                       std::string* error) {
+    const char* name = CommonFormatName(data, size);
+    if (size > INT_MAX) {
+        *error = "file too large";
+        return false;
+    }
+    int length = static_cast<int>(size);
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+        *error = name ? std::string("damaged ") + name + " data (" + stbi_failure_reason() + ")"
+                      : "not a DDS, PNG, JPEG, BMP or TGA file";
+        return false;
+    }
+    if (!name) name = "TGA";  // the one format without a signature, tried last
+    if (width <= 0 || height <= 0 || width > int(kMaxImageSide) || height > int(kMaxImageSide)) {
+        *error = std::string(name) + " image size " + std::to_string(width) + "x" +
+                 std::to_string(height) + " out of range";
+        return false;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+    if (!pixels) {
+        *error = std::string("damaged ") + name + " data (" + stbi_failure_reason() + ")";
+        return false;
+    }
+    image->width = static_cast<UINT>(width);
+    image->height = static_cast<UINT>(height);
+    image->pixels.assign(pixels, pixels + std::size_t{image->width} * image->height * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+bool DecodeImage(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
+    if (!IsDds(data, size)) return DecodeCommonImage(data, size, image, error);
+    DdsFile dds;
+    if (!ParseDds(data, size, &dds, error)) return false;
+    *image = DecodeDdsLevel(dds.format, dds.levels[0]);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    bytes->clear();
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = "read error";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

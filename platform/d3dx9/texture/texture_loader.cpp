@@ -1,0 +1,163 @@
+#include "platform/d3dx9/texture/texture_loader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/d3d9/formats.h"
+#include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/texture/image_decode.h"
+#include "platform/d3dx9/texture/image_ops.h"
+
+namespace platform {
+namespace {
+
+HRESULT Refuse(const std::string& name, const std::string& what) {
+    std::fprintf(stderr, "D3DXCreateTextureFromFileW: %s: %s\n", name.c_str(), what.c_str());
+    return D3DXERR_INVALIDDATA;
+}
+
+UINT ChainLength(UINT width, UINT height) {
+    UINT levels = 1;
+    for (; width > 1 || height > 1; ++levels) {
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+    }
+    return levels;
+}
+
+bool HasTransparency(const RgbaImage& image) {
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4)
+        if (image.pixels[i] != 255) return true;
+    return false;
+}
+
+void CopyStoredLevel(D3DFORMAT format, const DdsLevel& level, const D3DLOCKED_RECT& locked) {
+    UINT rowBytes = RowPitch(format, level.width);
+    UINT rows = RowCount(format, level.height);
+    auto* out = static_cast<std::uint8_t*>(locked.pBits);
+    for (UINT row = 0; row < rows; ++row)
+        std::memcpy(out + std::size_t{row} * locked.Pitch, level.bits + std::size_t{row} * rowBytes,
+                    rowBytes);
+}
+
+// What the file holds: DDS levels as stored, or an image stb_image decoded.
+struct Source {
+    bool isDds = false;
+    DdsFile dds;
+    RgbaImage top;  // the top level as RGBA, when something needs it
+    UINT width = 0;
+    UINT height = 0;
+};
+
+}  // namespace
+
+HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std::size_t size,
+                                const std::string& name, IDirect3DTexture9** texture) {
+    if (!device || !texture || (!data && size > 0)) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::string error;
+    Source source;
+    D3DFORMAT format = D3DFMT_A8R8G8B8;
+    if (IsDds(bytes, size)) {
+        if (!ParseDds(bytes, size, &source.dds, &error)) return Refuse(name, error);
+        source.isDds = true;
+        source.width = source.dds.levels[0].width;
+        source.height = source.dds.levels[0].height;
+        format = source.dds.format == D3DFMT_R8G8B8 ? D3DFMT_X8R8G8B8 : source.dds.format;
+    } else {
+        if (!DecodeCommonImage(bytes, size, &source.top, &error)) return Refuse(name, error);
+        source.width = source.top.width;
+        source.height = source.top.height;
+    }
+
+    UINT width = NextPowerOfTwo(source.width);
+    UINT height = NextPowerOfTwo(source.height);
+    UINT levels = ChainLength(width, height);
+    bool resized = width != source.width || height != source.height;
+    // Stored levels are used as they are; the rest come from the last one by box filtering.
+    UINT stored = source.isDds && !resized ? static_cast<UINT>(source.dds.levels.size()) : 0;
+    if (source.isDds && stored < levels) {
+        source.top = DecodeDdsLevel(source.dds.format, source.dds.levels[0]);
+        // stb_dxt writes no one-bit alpha: made levels of a DXT1 with holes would lose them.
+        if (format == D3DFMT_DXT1 && HasTransparency(source.top)) format = D3DFMT_A8R8G8B8;
+    }
+
+    IDirect3DTexture9* made = nullptr;
+    HRESULT hr =
+        device->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &made, nullptr);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture\n",
+                     name.c_str(), width, height, FormatName(format));
+        return hr;
+    }
+
+    RgbaImage current;  // the level just written, as RGBA, when the next one is made from it
+    for (UINT i = 0; i < levels; ++i) {
+        D3DLOCKED_RECT locked{};
+        hr = made->LockRect(i, &locked, nullptr, 0);
+        if (FAILED(hr)) {
+            made->Release();
+            return hr;
+        }
+        bool madeNext = i + 1 < levels && i + 1 >= stored;
+        if (i < stored) {
+            const DdsLevel& level = source.dds.levels[i];
+            if (format == source.dds.format) {
+                CopyStoredLevel(format, level, locked);
+                if (madeNext) current = i == 0 ? source.top : DecodeDdsLevel(format, level);
+            } else {
+                current = DecodeDdsLevel(source.dds.format, level);
+                EncodeRgba(current, format, static_cast<std::uint8_t*>(locked.pBits),
+                           static_cast<UINT>(locked.Pitch));
+            }
+        } else {
+            if (i == 0)
+                current = resized ? Resample(source.top, width, height) : source.top;
+            else
+                current = BoxHalve(current);
+            EncodeRgba(current, format, static_cast<std::uint8_t*>(locked.pBits),
+                       static_cast<UINT>(locked.Pitch));
+        }
+        made->UnlockRect(i);
+    }
+    *texture = made;
+    return D3D_OK;
+}
+
+std::string Utf8FromWide(LPCWSTR text) {
+    std::string out;
+    for (; *text; ++text) {
+        auto c = static_cast<std::uint32_t>(*text);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace platform
+
+HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
+                                   IDirect3DTexture9** texture) {
+    if (!device || !fileName || !texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    std::string name = platform::Utf8FromWide(fileName);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!platform::ReadWholeFile(name, &bytes, &error)) return platform::Refuse(name, error);
+    return platform::CreateTextureFromMemory(device, bytes.data(), bytes.size(), name, texture);
+}

@@ -1,0 +1,20 @@
+// The texture loader behind D3DXCreateTextureFromFileW, callable on bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace platform {
+
+// Creates a managed texture from a DDS, PNG, JPEG, BMP or TGA file's bytes: the file's format
+// (R8G8B8 as X8R8G8B8, decoded images as A8R8G8B8), sides rounded up to powers of two, a full
+// mip chain. On bad data returns D3DXERR_INVALIDDATA after one line on stderr naming `name`.
+HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std::size_t size,
+                                const std::string& name, IDirect3DTexture9** texture);
+
+// UTF-8 spelling of a wide file name.
+std::string Utf8FromWide(LPCWSTR text);
+
+}  // namespace platform
