@@ -1,21 +1,7 @@
 #include "game/actors.h"
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
-
-namespace {
-
-// Two's-complement addition, as the 32-bit arithmetic of the hit test is defined.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-bool InSpan(std::int32_t v, std::int32_t low, std::int32_t extent) {
-    return low <= v && v < WrappingAdd(low, extent);
-}
-
-}  // namespace
 
 Vec2 Normalize(Vec2 v) {
     float s = v.x * v.x + v.y * v.y;
@@ -33,19 +19,6 @@ Vec2 Normalize(Vec2 v) {
     result.x = v.x == 0.0f ? 0.0f : v.x / length;
     result.y = v.y == 0.0f ? 0.0f : v.y / length;
     return result;
-}
-
-std::int32_t TruncateToInt(float value) {
-    // 2^31 as a float; every float below it and at or above -2^31 truncates into range.
-    constexpr float kLimit = 2147483648.0f;
-    if (value >= -kLimit && value < kLimit) return static_cast<std::int32_t>(value);
-    return INT32_MIN;
-}
-
-bool HitBox::IsInside(const HitBox& outer) const {
-    return InSpan(x, outer.x, outer.width) && InSpan(WrappingAdd(x, width), outer.x, outer.width) &&
-           InSpan(y, outer.y, outer.height) &&
-           InSpan(WrappingAdd(y, height), outer.y, outer.height);
 }
 
 void ClampToField(Vec2& position, std::int32_t width, std::int32_t height) {

@@ -16,7 +16,12 @@ Vec2 Normalize(Vec2 v);
 
 // Float to integer, truncating toward zero. Values outside the int range give INT_MIN, as the
 // x86 conversion does, rather than undefined behaviour.
-std::int32_t TruncateToInt(float value);
+inline std::int32_t TruncateToInt(float value) {
+    // 2^31 as a float; every float below it and at or above -2^31 truncates into range.
+    constexpr float kLimit = 2147483648.0f;
+    if (value >= -kLimit && value < kLimit) return static_cast<std::int32_t>(value);
+    return INT32_MIN;
+}
 
 // An integer box whose corner is its owner's truncated position; spans are half-open in +x, +y.
 struct HitBox {
@@ -26,7 +31,23 @@ struct HitBox {
     std::int32_t height = 0;
 
     // True when both corners of this box lie in the outer box's half-open spans.
-    bool IsInside(const HitBox& outer) const;
+    bool IsInside(const HitBox& outer) const {
+        // Sums wrap as 32-bit two's complement. The four span tests have no side effects, so
+        // they are combined without branches: the frame step runs this 512 times a step.
+        return InSpan(x, outer.x, outer.width) &
+               InSpan(WrappingAdd(x, width), outer.x, outer.width) &
+               InSpan(y, outer.y, outer.height) &
+               InSpan(WrappingAdd(y, height), outer.y, outer.height);
+    }
+
+  private:
+    static std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
+                                         static_cast<std::uint32_t>(b));
+    }
+    static bool InSpan(std::int32_t v, std::int32_t low, std::int32_t extent) {
+        return (low <= v) & (v < WrappingAdd(low, extent));
+    }
 };
 
 // Pulls position back into the rectangle (0, 0) to (width, height), bounds included.
