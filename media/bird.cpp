@@ -20,21 +20,16 @@ enum BirdMaterial : std::uint32_t {
 // their emissive colour: emissive carries the look, diffuse and specular add shape on the
 // faces turned towards -x.
 std::vector<Material> BirdMaterials() {
+    // clang-format off
+    //  name         diffuse                      power  specular            emissive
     return {
-        {"Body", {0.45f, 0.34f, 0.20f, 1.0f}, 12.0f, {0.35f, 0.32f, 0.28f}, {0.62f, 0.42f, 0.19f}},
-        {"Wings", {0.30f, 0.27f, 0.22f, 1.0f}, 16.0f, {0.30f, 0.30f, 0.30f}, {0.80f, 0.68f, 0.47f}},
-        {"WingTips",
-         {0.25f, 0.22f, 0.20f, 1.0f},
-         16.0f,
-         {0.30f, 0.30f, 0.30f},
-         {0.34f, 0.26f, 0.20f}},
-        {"HeadTail",
-         {0.30f, 0.22f, 0.16f, 1.0f},
-         10.0f,
-         {0.25f, 0.25f, 0.25f},
-         {0.30f, 0.18f, 0.10f}},
-        {"Beak", {0.40f, 0.30f, 0.05f, 1.0f}, 20.0f, {0.40f, 0.40f, 0.30f}, {0.95f, 0.66f, 0.10f}},
+        {"Body",     {0.45f, 0.34f, 0.20f, 1}, 12, {0.35f, 0.32f, 0.28f}, {0.62f, 0.42f, 0.19f}},
+        {"Wings",    {0.30f, 0.27f, 0.22f, 1}, 16, {0.30f, 0.30f, 0.30f}, {0.80f, 0.68f, 0.47f}},
+        {"WingTips", {0.25f, 0.22f, 0.20f, 1}, 16, {0.30f, 0.30f, 0.30f}, {0.50f, 0.38f, 0.26f}},
+        {"HeadTail", {0.30f, 0.22f, 0.16f, 1}, 10, {0.25f, 0.25f, 0.25f}, {0.40f, 0.24f, 0.12f}},
+        {"Beak",     {0.40f, 0.30f, 0.05f, 1}, 20, {0.40f, 0.40f, 0.30f}, {0.95f, 0.66f, 0.10f}},
     };
+    // clang-format on
 }
 
 // An ellipse across the bird's length: centre height, half width, half height at one z.
@@ -117,7 +112,7 @@ void Tail(MeshBuilder& b) {
 void Beak(MeshBuilder& b) {
     const Vec3 tip{0, 2.45f, 4.00f};
     const Vec3 base[] = {
-        {-0.30f, 2.55f, 3.00f}, {0, 2.85f, 3.00f}, {0.30f, 2.55f, 3.00f}, {0, 2.30f, 3.00f}};
+        {-0.38f, 2.55f, 2.90f}, {0, 2.85f, 2.90f}, {0.38f, 2.55f, 2.90f}, {0, 2.30f, 2.90f}};
     const Vec3 centre{0, 2.55f, 3.30f};
     for (int k = 0; k < 4; ++k) b.AddAway(tip, base[k], base[(k + 1) % 4], centre);
 }

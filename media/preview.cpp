@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include <stb/stb_image_write.h>
@@ -146,6 +147,17 @@ void DrawMesh(Canvas& out, const MeshModel& mesh, const View& view, Placement at
     }
 }
 
+// A window of `image` blown up `factor` times, pixel for pixel, to inspect the game's scale.
+Image Enlarge(const Image& image, int left, int top, int size, int factor) {
+    Image out = Blank(size * factor, size * factor);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            std::memcpy(out.At(x, y), image.At(left + x / factor, top + y / factor), 4);
+        }
+    }
+    return out;
+}
+
 bool WritePng(const std::string& folder, const char* name, const Image& image, std::string& error) {
     std::string path = (std::filesystem::path(folder) / name).string();
     if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
@@ -189,11 +201,14 @@ bool WritePreview(const std::string& folder, std::string& error) {
                                {300, 340, 2}, {430, 330, 2}, {470, 420, 2}};
     for (const Placement& shot : shots) DrawMesh(scene, ammo, game, shot, Shading::Lit);
     DrawMesh(scene, bird, game, birdAt, Shading::Lit);
+    DrawMesh(scene, bird, game, {487, 487, 2}, Shading::Lit);  // over a cloud
 
     return WritePng(folder, "sky.png", sky, error) &&
            WritePng(folder, "bird.png", lit.image, error) &&
            WritePng(folder, "bird_flat.png", flat.image, error) &&
-           WritePng(folder, "scene.png", scene.image, error);
+           WritePng(folder, "scene.png", scene.image, error) &&
+           WritePng(folder, "scene_bird.png", Enlarge(scene.image, 380, 260, 60, 6), error) &&
+           WritePng(folder, "scene_cloud.png", Enlarge(scene.image, 540, 100, 60, 6), error);
 }
 
 }  // namespace media

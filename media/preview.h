@@ -7,7 +7,8 @@
 namespace media {
 
 // Writes sky.png, bird.png (lit as the game lights it), bird_flat.png (emissive plus half the
-// diffuse) and scene.png (game scale, 800 x 600) into `folder`. False with `error` on failure.
+// diffuse), scene.png (game scale, 800 x 600) and scene_bird.png (its middle, enlarged) into
+// `folder`. False with `error` on failure.
 bool WritePreview(const std::string& folder, std::string& error);
 
 }  // namespace media
