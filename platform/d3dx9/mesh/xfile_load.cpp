@@ -1,0 +1,404 @@
+// D3DXLoadMeshFromXW: every mesh of a .X file merged into one ID3DXMesh.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "platform/d3dx9/mesh/mesh.h"
+#include "platform/d3dx9/mesh/xfile.h"
+#include "platform/d3dx9/mesh/xfile_parse.h"
+
+namespace platform {
+
+namespace {
+
+using xfile::XFileError;
+using xfile::XMaterial;
+using xfile::XMesh;
+using xfile::XScene;
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Releases what it holds unless handed over.
+template <typename T>
+struct Owned {
+    T* p = nullptr;
+    ~Owned() {
+        if (p) p->Release();
+    }
+    T* Take() {
+        T* t = p;
+        p = nullptr;
+        return t;
+    }
+};
+
+struct Merged {
+    DWORD fvf = D3DFVF_XYZ;
+    UINT stride = 12;
+    std::vector<unsigned char> vertices;
+    std::vector<DWORD> indices;
+    std::vector<DWORD> attributes;
+    std::vector<XMaterial> materials;
+    DWORD vertexCount = 0;
+};
+
+XMaterial GreyMaterial() {
+    XMaterial grey;
+    grey.material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    grey.material.Ambient = {0.0f, 0.0f, 0.0f, 1.0f};
+    grey.material.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
+    grey.material.Emissive = {0.0f, 0.0f, 0.0f, 1.0f};
+    return grey;
+}
+
+// Attribute base of each mesh: its materials follow those of the meshes before it; meshes
+// without a material list share one grey material.
+std::vector<DWORD> AssignMaterials(const XScene& scene, Merged& out) {
+    std::unordered_map<std::string, const XMaterial*> named;
+    for (const auto& [name, material] : scene.namedMaterials) {
+        if (!name.empty()) named.emplace(name, &material);
+    }
+    std::vector<DWORD> bases;
+    DWORD grey = kNone;
+    for (const XMesh& mesh : scene.meshes) {
+        if (!mesh.hasMaterialList) {
+            if (grey == kNone) {
+                grey = static_cast<DWORD>(out.materials.size());
+                out.materials.push_back(GreyMaterial());
+            }
+            bases.push_back(grey);
+            continue;
+        }
+        bases.push_back(static_cast<DWORD>(out.materials.size()));
+        for (const xfile::XMaterialSlot& slot : mesh.materials) {
+            if (!slot.isReference) {
+                out.materials.push_back(slot.material);
+                continue;
+            }
+            auto found = named.find(slot.name);
+            if (found == named.end()) {
+                XFileError error = slot.where;
+                error.message = "material '" + slot.name + "' is not defined";
+                throw error;
+            }
+            out.materials.push_back(*found->second);
+        }
+    }
+    return bases;
+}
+
+void Append(std::vector<unsigned char>& bytes, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+}
+
+void AddMesh(const XMesh& mesh, DWORD attributeBase, Merged& out) {
+    const std::uint32_t positions = static_cast<std::uint32_t>(mesh.positions.size());
+    // A position used with several normals becomes several vertices: the first normal keeps the
+    // position's own number, the others are appended after all positions.
+    std::vector<std::uint32_t> cornerVertex(mesh.corners.size());
+    std::vector<std::uint32_t> vertexPosition(positions);
+    std::vector<std::uint32_t> vertexNormal(positions, kNone);
+    for (std::uint32_t p = 0; p < positions; ++p) vertexPosition[p] = p;
+    if (mesh.hasNormals) {
+        std::vector<std::uint32_t> nextSplit(positions, kNone);  // chain of split vertices
+        for (std::size_t c = 0; c < mesh.corners.size(); ++c) {
+            const std::uint32_t p = mesh.corners[c];
+            const std::uint32_t n = mesh.normalCorners[c];
+            std::uint32_t v = p;
+            if (vertexNormal[p] == kNone) vertexNormal[p] = n;
+            while (vertexNormal[v] != n && nextSplit[v] != kNone) v = nextSplit[v];
+            if (vertexNormal[v] != n) {
+                const std::uint32_t added = static_cast<std::uint32_t>(vertexPosition.size());
+                nextSplit[v] = added;
+                vertexPosition.push_back(p);
+                vertexNormal.push_back(n);
+                nextSplit.push_back(kNone);
+                v = added;
+            }
+            cornerVertex[c] = v;
+        }
+    } else {
+        for (std::size_t c = 0; c < mesh.corners.size(); ++c) cornerVertex[c] = mesh.corners[c];
+    }
+
+    D3DXMATRIX normalMatrix;
+    if (mesh.hasTransform) {
+        D3DXMATRIX inverse;
+        if (D3DXMatrixInverse(&inverse, nullptr, &mesh.transform)) {
+            D3DXMatrixTranspose(&normalMatrix, &inverse);
+        } else {
+            normalMatrix = mesh.transform;
+        }
+    }
+    const DWORD base = out.vertexCount;
+    out.vertices.reserve(out.vertices.size() + vertexPosition.size() * out.stride);
+    for (std::size_t v = 0; v < vertexPosition.size(); ++v) {
+        const std::uint32_t p = vertexPosition[v];
+        D3DXVECTOR3 position = mesh.positions[p];
+        if (mesh.hasTransform)
+            D3DXVec3TransformCoord(&position, &mesh.positions[p], &mesh.transform);
+        Append(out.vertices, &position, 12);
+        if (out.fvf & D3DFVF_NORMAL) {
+            D3DXVECTOR3 normal;
+            if (vertexNormal[v] != kNone) {
+                normal = mesh.normals[vertexNormal[v]];
+                if (mesh.hasTransform) {
+                    D3DXVECTOR3 turned;
+                    D3DXVec3TransformNormal(&turned, &normal, &normalMatrix);
+                    if (D3DXVec3Length(&turned) > 0.0f) D3DXVec3Normalize(&normal, &turned);
+                }
+            }
+            Append(out.vertices, &normal, 12);
+        }
+        if (out.fvf & D3DFVF_DIFFUSE) {
+            const D3DCOLOR color = mesh.hasColors ? mesh.colors[p] : 0xFFFFFFFFu;
+            Append(out.vertices, &color, 4);
+        }
+        if (out.fvf & D3DFVF_TEX1) {
+            const float uv[2] = {mesh.hasTexCoords ? mesh.texCoords[p * 2] : 0.0f,
+                                 mesh.hasTexCoords ? mesh.texCoords[p * 2 + 1] : 0.0f};
+            Append(out.vertices, uv, 8);
+        }
+    }
+    out.vertexCount += static_cast<DWORD>(vertexPosition.size());
+
+    // Polygons become fans around their first corner, keeping the file's winding.
+    std::size_t corner = 0;
+    for (std::size_t f = 0; f < mesh.faceSizes.size(); ++f) {
+        const std::uint32_t size = mesh.faceSizes[f];
+        const DWORD attribute = attributeBase + (mesh.hasMaterialList ? mesh.faceMaterials[f] : 0);
+        for (std::uint32_t i = 1; i + 1 < size; ++i) {
+            out.indices.push_back(base + cornerVertex[corner]);
+            out.indices.push_back(base + cornerVertex[corner + i]);
+            out.indices.push_back(base + cornerVertex[corner + i + 1]);
+            out.attributes.push_back(attribute);
+        }
+        corner += size;
+    }
+}
+
+Merged Merge(const XScene& scene) {
+    if (scene.meshes.empty()) throw XFileError{"no mesh in the file", 0, -1};
+    Merged out;
+    const std::vector<DWORD> bases = AssignMaterials(scene, out);
+    std::uint64_t triangles = 0;
+    std::uint64_t vertices = 0;
+    for (const XMesh& mesh : scene.meshes) {
+        if (mesh.hasNormals) out.fvf |= D3DFVF_NORMAL;
+        if (mesh.hasColors) out.fvf |= D3DFVF_DIFFUSE;
+        if (mesh.hasTexCoords) out.fvf |= D3DFVF_TEX1;
+        for (std::uint32_t size : mesh.faceSizes) triangles += size - 2;
+        vertices += mesh.positions.size() + mesh.corners.size();
+    }
+    if (triangles == 0) throw XFileError{"the file's meshes have no faces", 0, -1};
+    if (triangles > 0xFFFFFFFFu / 12 || vertices > 0xFFFFFFFFu / 64) {
+        throw XFileError{"the file's meshes are too large", 0, -1};
+    }
+    out.stride = FvfVertexSize(out.fvf);
+    out.indices.reserve(static_cast<std::size_t>(triangles) * 3);
+    out.attributes.reserve(static_cast<std::size_t>(triangles));
+    for (std::size_t i = 0; i < scene.meshes.size(); ++i) AddMesh(scene.meshes[i], bases[i], out);
+    return out;
+}
+
+HRESULT MakeMaterials(const std::vector<XMaterial>& materials, ID3DXBuffer** buffer) {
+    std::size_t size = materials.size() * sizeof(D3DXMATERIAL);
+    for (const XMaterial& m : materials) {
+        if (m.hasTexture) size += m.texture.size() + 1;
+    }
+    HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(size), buffer);
+    if (FAILED(hr)) return hr;
+    auto* entries = static_cast<D3DXMATERIAL*>((*buffer)->GetBufferPointer());
+    char* names = reinterpret_cast<char*>(entries + materials.size());
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        entries[i].MatD3D = materials[i].material;
+        entries[i].pTextureFilename = nullptr;
+        if (materials[i].hasTexture) {
+            std::memcpy(names, materials[i].texture.c_str(), materials[i].texture.size() + 1);
+            entries[i].pTextureFilename = names;
+            names += materials[i].texture.size() + 1;
+        }
+    }
+    return D3D_OK;
+}
+
+HRESULT Build(const Merged& merged, DWORD options, IDirect3DDevice9* device,
+              ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* numMaterials,
+              ID3DXMesh** meshOut) {
+    const DWORD faces = static_cast<DWORD>(merged.attributes.size());
+    if (merged.vertexCount > 0xFFFFu) options |= D3DXMESH_32BIT;
+    Owned<Mesh> mesh;
+    HRESULT hr = Mesh::Create(faces, merged.vertexCount, options, merged.fvf, device, &mesh.p);
+    if (FAILED(hr)) return hr;
+    void* data = nullptr;
+    hr = mesh.p->LockVertexBuffer(0, &data);
+    if (FAILED(hr)) return hr;
+    std::memcpy(data, merged.vertices.data(), merged.vertices.size());
+    mesh.p->UnlockVertexBuffer();
+    hr = mesh.p->LockIndexBuffer(0, &data);
+    if (FAILED(hr)) return hr;
+    if (options & D3DXMESH_32BIT) {
+        std::memcpy(data, merged.indices.data(), merged.indices.size() * 4);
+    } else {
+        auto* narrow = static_cast<WORD*>(data);
+        for (std::size_t i = 0; i < merged.indices.size(); ++i) {
+            narrow[i] = static_cast<WORD>(merged.indices[i]);
+        }
+    }
+    mesh.p->UnlockIndexBuffer();
+    DWORD* attributes = nullptr;
+    hr = mesh.p->LockAttributeBuffer(0, &attributes);
+    if (FAILED(hr)) return hr;
+    std::memcpy(attributes, merged.attributes.data(), merged.attributes.size() * 4);
+    mesh.p->UnlockAttributeBuffer();
+
+    Owned<ID3DXBuffer> adjacencyBuffer;
+    if (adjacency) {
+        hr = D3DXCreateBuffer(faces * 12, &adjacencyBuffer.p);
+        if (SUCCEEDED(hr)) {
+            hr = mesh.p->GenerateAdjacency(
+                0.0f, static_cast<DWORD*>(adjacencyBuffer.p->GetBufferPointer()));
+        }
+        if (FAILED(hr)) return hr;
+    }
+    Owned<ID3DXBuffer> materialBuffer;
+    if (materials) {
+        hr = MakeMaterials(merged.materials, &materialBuffer.p);
+        if (FAILED(hr)) return hr;
+    }
+    if (adjacency) *adjacency = adjacencyBuffer.Take();
+    if (materials) *materials = materialBuffer.Take();
+    if (numMaterials) *numMaterials = static_cast<DWORD>(merged.materials.size());
+    *meshOut = mesh.Take();
+    return D3D_OK;
+}
+
+std::string Utf8(const wchar_t* text) {
+    std::string out;
+    for (; *text; ++text) {
+        std::uint32_t c = static_cast<std::uint32_t>(*text);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void Report(const char* name, const XFileError& error, bool lineNumbers) {
+    if (lineNumbers && error.line > 0) {
+        std::fprintf(stderr, "%s:%ld: %s\n", name, error.line, error.message.c_str());
+    } else if (error.offset >= 0) {
+        std::fprintf(stderr, "%s: %s (byte %ld)\n", name, error.message.c_str(), error.offset);
+    } else {
+        std::fprintf(stderr, "%s: %s\n", name, error.message.c_str());
+    }
+}
+
+}  // namespace
+
+HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name, DWORD options,
+                            IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+                            ID3DXBuffer** materials, ID3DXBuffer** effectInstances,
+                            DWORD* numMaterials, ID3DXMesh** mesh) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effectInstances) *effectInstances = nullptr;
+    if (numMaterials) *numMaterials = 0;
+    if (mesh) *mesh = nullptr;
+    if (!device || !mesh || (!data && size > 0)) {
+        std::fprintf(stderr, "D3DXLoadMeshFromX: %s: invalid call\n", name);
+        return D3DERR_INVALIDCALL;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    bool text = false;
+    bool compressed = false;
+    try {
+        const xfile::Header header = xfile::ReadHeader(bytes, size);
+        text = header.encoding == xfile::Encoding::Text;
+        compressed = header.compressed;
+        std::vector<std::uint8_t> inflated;
+        const std::uint8_t* body = bytes + 16;
+        std::size_t bodySize = size - 16;
+        if (compressed) {
+            inflated = xfile::Decompress(body, bodySize);
+            body = inflated.data();
+            bodySize = inflated.size();
+        }
+        xfile::Tokenizer tokens(body, bodySize, header.encoding, header.floatBytes);
+        XScene scene;
+        try {
+            scene = xfile::ParseScene(tokens);
+        } catch (XFileError& error) {
+            if (error.offset >= 0) {
+                // Offsets count from the start of the file, or of the inflated data.
+                error.offset += compressed ? 0 : 16;
+                if (compressed && !text) error.message += " in the inflated data";
+            }
+            throw;
+        }
+        const Merged merged = Merge(scene);
+        return Build(merged, options, device, adjacency, materials, numMaterials, mesh);
+    } catch (const XFileError& error) {
+        Report(name, error, text);
+        return D3DXERR_INVALIDDATA;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", name);
+        return E_OUTOFMEMORY;
+    }
+}
+
+}  // namespace platform
+
+HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* device,
+                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                           ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
+    if (!fileName) {
+        std::fprintf(stderr, "D3DXLoadMeshFromXW: no file name\n");
+        return D3DERR_INVALIDCALL;
+    }
+    auto clear = [&] {
+        if (adjacency) *adjacency = nullptr;
+        if (materials) *materials = nullptr;
+        if (effectInstances) *effectInstances = nullptr;
+        if (numMaterials) *numMaterials = 0;
+        if (mesh) *mesh = nullptr;
+    };
+    const std::string name = platform::Utf8(fileName);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot open: %s\n", name.c_str(), std::strerror(errno));
+        clear();
+        return E_FAIL;
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "%s: cannot read\n", name.c_str());
+        clear();
+        return E_FAIL;
+    }
+    return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name.c_str(), options, device,
+                                         adjacency, materials, effectInstances, numMaterials, mesh);
+}

@@ -1,0 +1,471 @@
+#include "platform/d3dx9/mesh/xfile_tokens.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::xfile {
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::uint16_t Word(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t Dword(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+[[noreturn]] void FailAt(long offset, const std::string& message) {
+    throw XFileError{message, 0, offset};
+}
+
+// Binary token codes of the .X format.
+enum : std::uint16_t {
+    kName = 1,
+    kString = 2,
+    kInteger = 3,
+    kGuid = 5,
+    kIntegerList = 6,
+    kFloatList = 7,
+    kOpenBrace = 10,
+    kCloseBrace = 11,
+    kComma = 19,
+    kSemicolon = 20,
+    kTemplate = 31,
+};
+
+bool IsPunctuation(std::uint16_t token) {
+    return (token >= 12 && token <= 18) || token == 31 || (token >= 40 && token <= 53);
+}
+
+bool IsDelimiter(std::uint8_t c) {
+    switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+        case '\f':
+        case '\v':
+        case ',':
+        case ';':
+        case '{':
+        case '}':
+        case '"':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '(':
+        case ')':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// Deflate cannot expand data by more than about 1032 to 1; a block claiming more is damaged.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+}  // namespace
+
+Header ReadHeader(const std::uint8_t* data, std::size_t size) {
+    if (size < 16 || std::memcmp(data, "xof ", 4) != 0) FailAt(0, "not a .X file");
+    if (std::memcmp(data + 4, "0302", 4) != 0 && std::memcmp(data + 4, "0303", 4) != 0) {
+        FailAt(4, "unsupported .X version '" +
+                      std::string(reinterpret_cast<const char*>(data + 4), 4) + "'");
+    }
+    Header header{};
+    const char* format = reinterpret_cast<const char*>(data + 8);
+    if (std::memcmp(format, "txt ", 4) == 0) {
+        header = {Encoding::Text, false, 4};
+    } else if (std::memcmp(format, "bin ", 4) == 0) {
+        header = {Encoding::Binary, false, 4};
+    } else if (std::memcmp(format, "tzip", 4) == 0) {
+        header = {Encoding::Text, true, 4};
+    } else if (std::memcmp(format, "bzip", 4) == 0) {
+        header = {Encoding::Binary, true, 4};
+    } else {
+        FailAt(8, "unknown .X format '" + std::string(format, 4) + "'");
+    }
+    if (std::memcmp(data + 12, "0064", 4) == 0) {
+        header.floatBytes = 8;
+    } else if (std::memcmp(data + 12, "0032", 4) != 0) {
+        FailAt(12, "unknown float size '" +
+                       std::string(reinterpret_cast<const char*>(data + 12), 4) + "'");
+    }
+    return header;
+}
+
+std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size) {
+    const long base = 16;
+    if (size < 4) FailAt(base, "compressed file without its size");
+    const std::uint32_t declared = Dword(data);
+    std::vector<std::uint8_t> out;
+    std::size_t pos = 4;
+    for (int block = 0; pos < size; ++block) {
+        if (size - pos < 6)
+            FailAt(base + static_cast<long>(pos), Format("block %d: truncated header", block));
+        const std::uint32_t expected = Word(data + pos);
+        const std::uint32_t packed = Word(data + pos + 2);
+        if (packed < 2 || packed > size - pos - 4) {
+            FailAt(base + static_cast<long>(pos), Format("block %d: %u compressed bytes, %zu left",
+                                                         block, packed, size - pos - 4));
+        }
+        if (data[pos + 4] != 'C' || data[pos + 5] != 'K') {
+            FailAt(base + static_cast<long>(pos + 4),
+                   Format("block %d: no MSZIP signature", block));
+        }
+        if (expected > (packed - 2) * kMaxInflateRatio + 64) {
+            FailAt(base + static_cast<long>(pos),
+                   Format("block %d: %u bytes cannot come from %u", block, expected, packed));
+        }
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) FailAt(base, "cannot start inflating");
+        // Each block may refer back to the 32 KiB before it.
+        const std::size_t history = std::min<std::size_t>(out.size(), 32768);
+        int status = Z_OK;
+        if (history > 0) {
+            status = inflateSetDictionary(&stream, out.data() + out.size() - history,
+                                          static_cast<uInt>(history));
+        }
+        const std::size_t start = out.size();
+        out.resize(start + expected);
+        stream.next_in = const_cast<Bytef*>(data + pos + 6);
+        stream.avail_in = packed - 2;
+        stream.next_out = out.data() + start;
+        stream.avail_out = expected;
+        if (status == Z_OK) status = inflate(&stream, Z_FINISH);
+        const std::uint32_t produced = expected - stream.avail_out;
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END || produced != expected) {
+            FailAt(base + static_cast<long>(pos),
+                   Format("block %d: inflated %u bytes, expected %u", block, produced, expected));
+        }
+        pos += 4 + packed;
+    }
+    if (declared != out.size() + 16) {
+        FailAt(base, Format("compressed file declares %u bytes, its blocks hold %zu", declared,
+                            out.size() + 16));
+    }
+    return out;
+}
+
+Tokenizer::Tokenizer(const std::uint8_t* data, std::size_t size, Encoding encoding, int floatBytes)
+    : begin_(data), pos_(data), end_(data + size), encoding_(encoding), floatBytes_(floatBytes) {}
+
+TokenKind Tokenizer::Peek() {
+    if (!loaded_) Load();
+    return token_.kind;
+}
+
+void Tokenizer::Skip() {
+    Peek();
+    loaded_ = false;
+}
+
+void Tokenizer::Load() {
+    if (encoding_ == Encoding::Text) {
+        LoadText();
+    } else {
+        LoadBinary();
+    }
+    loaded_ = true;
+}
+
+void Tokenizer::LoadText() {
+    for (;;) {
+        while (pos_ < end_ && (*pos_ == ' ' || *pos_ == '\t' || *pos_ == '\r' || *pos_ == '\n' ||
+                               *pos_ == ',' || *pos_ == ';' || *pos_ == '\f' || *pos_ == '\v')) {
+            if (*pos_ == '\n') ++line_;
+            ++pos_;
+        }
+        if (pos_ < end_ && (*pos_ == '#' || (*pos_ == '/' && pos_ + 1 < end_ && pos_[1] == '/'))) {
+            while (pos_ < end_ && *pos_ != '\n') ++pos_;
+            continue;
+        }
+        break;
+    }
+    token_ = Token{};
+    token_.line = line_;
+    token_.offset = pos_ - begin_;
+    if (pos_ == end_) return;
+    const std::uint8_t c = *pos_;
+    auto text = [](const std::uint8_t* from, const std::uint8_t* to) {
+        return std::string_view(reinterpret_cast<const char*>(from),
+                                static_cast<std::size_t>(to - from));
+    };
+    if (c == '{' || c == '}') {
+        token_.kind = c == '{' ? TokenKind::OpenBrace : TokenKind::CloseBrace;
+        ++pos_;
+    } else if (c == '"' || c == '<') {
+        const std::uint8_t close = c == '"' ? '"' : '>';
+        const std::uint8_t* from = pos_ + 1;
+        const std::uint8_t* to = from;
+        while (to < end_ && *to != close) {
+            if (*to == '\n') ++line_;
+            ++to;
+        }
+        if (to == end_) Fail(c == '"' ? "unterminated string" : "unterminated GUID");
+        token_.kind = c == '"' ? TokenKind::String : TokenKind::Guid;
+        token_.text = text(from, to);
+        pos_ = to + 1;
+    } else if (c == '[' || c == ']' || c == '(' || c == ')' || c == '>') {
+        token_.kind = TokenKind::Other;
+        token_.text = text(pos_, pos_ + 1);
+        ++pos_;
+    } else {
+        const std::uint8_t* to = pos_;
+        while (to < end_ && !IsDelimiter(*to)) ++to;
+        const bool number = IsDigit(c) || ((c == '-' || c == '+' || c == '.') && pos_ + 1 < to &&
+                                           (IsDigit(pos_[1]) || pos_[1] == '.'));
+        token_.kind = number ? TokenKind::Number : TokenKind::Name;
+        token_.text = text(pos_, to);
+        if (number) {
+            token_.isFloat = token_.text.find_first_of(".eE") != std::string_view::npos;
+        }
+        pos_ = to;
+    }
+}
+
+void Tokenizer::LoadBinary() {
+    token_ = Token{};
+    auto need = [&](std::size_t bytes, const char* what) {
+        if (static_cast<std::size_t>(end_ - pos_) < bytes) Fail(Format("truncated %s", what));
+    };
+    for (;;) {
+        token_.offset = pos_ - begin_;
+        if (listLeft_ > 0) {
+            --listLeft_;
+            token_.kind = TokenKind::Number;
+            if (!listIsFloat_) {
+                token_.integer = Dword(pos_);
+                token_.value = token_.integer;
+                pos_ += 4;
+            } else if (floatBytes_ == 4) {
+                float f;
+                std::memcpy(&f, pos_, 4);
+                token_.isFloat = true;
+                token_.value = f;
+                pos_ += 4;
+            } else {
+                double d;
+                std::memcpy(&d, pos_, 8);
+                token_.isFloat = true;
+                token_.value = d;
+                pos_ += 8;
+            }
+            return;
+        }
+        if (pos_ == end_) return;
+        need(2, "token");
+        const std::uint16_t code = Word(pos_);
+        pos_ += 2;
+        switch (code) {
+            case kName:
+            case kString: {
+                need(4, "name");
+                const std::uint32_t length = Dword(pos_);
+                pos_ += 4;
+                need(length, code == kName ? "name" : "string");
+                token_.kind = code == kName ? TokenKind::Name : TokenKind::String;
+                token_.text = std::string_view(reinterpret_cast<const char*>(pos_), length);
+                pos_ += length;
+                return;
+            }
+            case kInteger:
+                need(4, "integer");
+                token_.kind = TokenKind::Number;
+                token_.integer = Dword(pos_);
+                token_.value = token_.integer;
+                pos_ += 4;
+                return;
+            case kGuid:
+                need(16, "GUID");
+                token_.kind = TokenKind::Guid;
+                pos_ += 16;
+                return;
+            case kIntegerList:
+            case kFloatList: {
+                need(4, "list");
+                const std::uint32_t count = Dword(pos_);
+                pos_ += 4;
+                const std::size_t each =
+                    code == kIntegerList ? 4 : static_cast<std::size_t>(floatBytes_);
+                if (count > static_cast<std::size_t>(end_ - pos_) / each) {
+                    Fail(Format("list of %u numbers, only %zu bytes left", count,
+                                static_cast<std::size_t>(end_ - pos_)));
+                }
+                listLeft_ = count;
+                listIsFloat_ = code == kFloatList;
+                continue;
+            }
+            case kOpenBrace:
+            case kCloseBrace:
+                token_.kind = code == kOpenBrace ? TokenKind::OpenBrace : TokenKind::CloseBrace;
+                return;
+            case kComma:
+            case kSemicolon:
+                continue;
+            case kTemplate:  // the text form spells it as a name
+                token_.kind = TokenKind::Name;
+                token_.text = "template";
+                return;
+            default:
+                if (!IsPunctuation(code)) {
+                    pos_ -= 2;
+                    token_.offset = pos_ - begin_;
+                    Fail(Format("unknown binary token %u", code));
+                }
+                token_.kind = TokenKind::Other;
+                return;
+        }
+    }
+}
+
+const char* Tokenizer::KindName(TokenKind kind) const {
+    switch (kind) {
+        case TokenKind::End:
+            return "the end of the file";
+        case TokenKind::Name:
+            return "a name";
+        case TokenKind::String:
+            return "a string";
+        case TokenKind::Number:
+            return "a number";
+        case TokenKind::Guid:
+            return "a GUID";
+        case TokenKind::OpenBrace:
+            return "'{'";
+        case TokenKind::CloseBrace:
+            return "'}'";
+        case TokenKind::Other:
+            return "punctuation";
+    }
+    return "?";
+}
+
+void Tokenizer::Unexpected(const char* what) const {
+    std::string found = KindName(token_.kind);
+    if ((token_.kind == TokenKind::Name || token_.kind == TokenKind::Number) &&
+        encoding_ == Encoding::Text && token_.text.size() < 40) {
+        found += " '" + std::string(token_.text) + "'";
+    }
+    Fail(Format("expected %s, found %s", what, found.c_str()));
+}
+
+std::string_view Tokenizer::ReadName(const char* what) {
+    if (Peek() != TokenKind::Name) Unexpected(what);
+    loaded_ = false;
+    return token_.text;
+}
+
+std::string Tokenizer::ReadString(const char* what) {
+    if (Peek() != TokenKind::String) Unexpected(what);
+    loaded_ = false;
+    return std::string(token_.text);
+}
+
+void Tokenizer::Expect(TokenKind kind, const char* what) {
+    if (Peek() != kind) Unexpected(what);
+    loaded_ = false;
+}
+
+std::uint32_t Tokenizer::ReadUInt(const char* what) {
+    if (Peek() != TokenKind::Number) Unexpected(what);
+    if (token_.isFloat) Fail(Format("expected an integer for %s", what));
+    std::uint32_t value = token_.integer;
+    if (encoding_ == Encoding::Text) {
+        const char* first = token_.text.data();
+        const char* last = first + token_.text.size();
+        if (first < last && *first == '+') ++first;
+        auto result = std::from_chars(first, last, value);
+        if (result.ec != std::errc() || result.ptr != last) {
+            Fail(Format("bad integer '%.*s' for %s", static_cast<int>(token_.text.size()),
+                        token_.text.data(), what));
+        }
+    }
+    loaded_ = false;
+    return value;
+}
+
+float Tokenizer::ReadFloat(const char* what) {
+    if (Peek() != TokenKind::Number) Unexpected(what);
+    float value = static_cast<float>(token_.value);
+    if (encoding_ == Encoding::Text) {
+        const char* first = token_.text.data();
+        const char* last = first + token_.text.size();
+        if (first < last && *first == '+') ++first;
+        auto result = std::from_chars(first, last, value);
+        if (result.ec != std::errc() || result.ptr != last) {
+            Fail(Format("bad number '%.*s' for %s", static_cast<int>(token_.text.size()),
+                        token_.text.data(), what));
+        }
+    }
+    loaded_ = false;
+    return value;
+}
+
+void Tokenizer::SkipBlock() {
+    for (int depth = 1; depth > 0;) {
+        switch (Peek()) {
+            case TokenKind::End:
+                Fail("missing '}' at the end of the file");
+            case TokenKind::OpenBrace:
+                ++depth;
+                break;
+            case TokenKind::CloseBrace:
+                --depth;
+                break;
+            default:
+                break;
+        }
+        // The rest of a binary list holds no braces.
+        pos_ += static_cast<std::size_t>(listLeft_) *
+                (listIsFloat_ ? static_cast<std::size_t>(floatBytes_) : 4);
+        listLeft_ = 0;
+        loaded_ = false;
+    }
+}
+
+void Tokenizer::CheckCount(std::uint64_t count, std::uint64_t numbersEach, const char* what) {
+    Peek();
+    const std::uint64_t left = static_cast<std::uint64_t>(end_ - pos_);
+    const std::uint64_t room =
+        encoding_ == Encoding::Text ? left / 2 + 2 : listLeft_ + 1 + left / 4;
+    if (count > room / numbersEach) {
+        Fail(Format("%llu %s declared, the rest of the file holds at most %llu",
+                    static_cast<unsigned long long>(count), what,
+                    static_cast<unsigned long long>(room / numbersEach)));
+    }
+}
+
+XFileError Tokenizer::At(const std::string& message) const {
+    if (encoding_ == Encoding::Text) return XFileError{message, loaded_ ? token_.line : line_, -1};
+    return XFileError{message, 0, loaded_ ? token_.offset : pos_ - begin_};
+}
+
+void Tokenizer::Fail(const std::string& message) const {
+    throw At(message);
+}
+
+}  // namespace platform::xfile
