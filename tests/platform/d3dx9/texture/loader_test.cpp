@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -315,6 +316,25 @@ TEST_F(TextureLoaderTest, NullArgumentsAreInvalidCalls) {
     EXPECT_EQ(D3DXCreateTextureFromFileW(nullptr, L"x.dds", &texture_), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXCreateTextureFromFileW(device_, nullptr, &texture_), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXCreateTextureFromFileW(device_, L"x.dds", nullptr), D3DERR_INVALIDCALL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureLoaderTest, TheGamesSkyLoadsAsStored) {
+    std::string sky = std::string(VEERBIRD_SOURCE_DIR) + "/media/Skies.dds";
+    if (std::FILE* probe = std::fopen(sky.c_str(), "rb")) {
+        std::fclose(probe);
+    } else {
+        GTEST_SKIP() << sky << " not made yet";
+    }
+    ASSERT_EQ(LoadFile(sky), D3D_OK);
+    D3DSURFACE_DESC desc = Desc(0);
+    EXPECT_EQ(desc.Format, D3DFMT_DXT1);
+    EXPECT_GE(desc.Width, 512u);
+    EXPECT_EQ(desc.Width, desc.Height);
+    EXPECT_EQ(texture_->GetLevelCount(), 1u + static_cast<DWORD>(std::log2(desc.Width)));
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// veerbird-texinfo FILE [--png OUT]: loads a texture as the game does, on a device that draws
+// nothing, and prints what was created; --png saves the file's top level as decoded.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/formats.h"
+#include "platform/d3d9/recording_device.h"
+#include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/texture/image_decode.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: veerbird-texinfo FILE [--png OUT]\n");
+    return 2;
+}
+
+std::wstring Widen(const std::string& utf8) {
+    std::wstring wide;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        std::uint32_t code = extra ? c & (0x3F >> extra) : c;
+        ++i;
+        for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        wide += static_cast<wchar_t>(code);
+    }
+    return wide;
+}
+
+// Everything after loading: the image's own size, the PNG, the JSON line.
+int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngPath) {
+    std::vector<std::uint8_t> bytes;
+    platform::RgbaImage image;
+    std::string error;
+    if (!platform::ReadWholeFile(file, &bytes, &error) ||
+        !platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
+        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    if (pngPath &&
+        !stbi_write_png(pngPath, static_cast<int>(image.width), static_cast<int>(image.height), 4,
+                        image.pixels.data(), static_cast<int>(image.width * 4))) {
+        std::fprintf(stderr, "veerbird-texinfo: cannot write %s\n", pngPath);
+        return 1;
+    }
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    std::printf(
+        "{\"format\":\"%s\",\"width\":%u,\"height\":%u,\"levels\":%lu,\"imageWidth\":%u,"
+        "\"imageHeight\":%u}\n",
+        platform::FormatName(desc.Format), desc.Width, desc.Height,
+        static_cast<unsigned long>(texture->GetLevelCount()), image.width, image.height);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* file = nullptr;
+    const char* pngPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--png") == 0) {
+            if (++i >= argc || pngPath) return Usage();
+            pngPath = argv[i];
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return Usage();
+        } else if (!file) {
+            file = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!file) return Usage();
+
+    platform::RecordingDevice* device = platform::CreateRecordingDevice();
+    IDirect3DTexture9* texture = nullptr;
+    int status = 1;
+    if (SUCCEEDED(D3DXCreateTextureFromFileW(device, Widen(file).c_str(), &texture))) {
+        status = Report(texture, file, pngPath);
+        texture->Release();
+    }
+    device->Release();
+    return status;
+}
