@@ -34,10 +34,10 @@ struct HitBox {
     bool IsInside(const HitBox& outer) const {
         // Sums wrap as 32-bit two's complement. The four span tests have no side effects, so
         // they are combined without branches: the frame step runs this 512 times a step.
-        return InSpan(x, outer.x, outer.width) &
-               InSpan(WrappingAdd(x, width), outer.x, outer.width) &
-               InSpan(y, outer.y, outer.height) &
-               InSpan(WrappingAdd(y, height), outer.y, outer.height);
+        return (InSpan(x, outer.x, outer.width) &
+                InSpan(WrappingAdd(x, width), outer.x, outer.width) &
+                InSpan(y, outer.y, outer.height) &
+                InSpan(WrappingAdd(y, height), outer.y, outer.height)) != 0;
     }
 
   private:
@@ -45,8 +45,9 @@ struct HitBox {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
                                          static_cast<std::uint32_t>(b));
     }
-    static bool InSpan(std::int32_t v, std::int32_t low, std::int32_t extent) {
-        return (low <= v) & (v < WrappingAdd(low, extent));
+    // 1 when low <= v < low + extent, else 0.
+    static int InSpan(std::int32_t v, std::int32_t low, std::int32_t extent) {
+        return static_cast<int>(low <= v) & static_cast<int>(v < WrappingAdd(low, extent));
     }
 };
 
