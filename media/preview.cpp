@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+// Private to this file, so that no other library's copy of the writer can clash with it.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include "media/mesh_model.h"

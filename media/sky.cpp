@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+// Private to this file, so that no other library's copy of the compressor can clash with it.
+#define STB_DXT_STATIC
+#define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
 
 namespace media {
