@@ -90,6 +90,18 @@ TEST_F(SkyFileTest, WhitePatchStaysWhiteWhereTheAmmoSamplesIt) {
     }
 }
 
+// A 3-colour DXT1 block's fourth colour is transparent black: in an opaque sky it would show as
+// black dots, at whatever level the distance picks.
+TEST_F(SkyFileTest, EveryLevelDecodesOpaque) {
+    for (int level = 0; level < SkyLevels; ++level) {
+        const int size = SkySize >> level;
+        const Image image = DecodeDxt1(Level(level), size, size);
+        size_t transparent = 0;
+        for (size_t i = 3; i < image.rgba.size(); i += 4) transparent += image.rgba[i] != 255;
+        EXPECT_EQ(transparent, 0u) << "level " << level;
+    }
+}
+
 TEST_F(SkyFileTest, SkyIsBlueAndBrightEnoughToReadDimmed) {
     const Image image = DecodeDxt1(Level(0), SkySize, SkySize);
     double sum[3] = {0, 0, 0};
