@@ -1,0 +1,27 @@
+// The host's side of the framework: what main and the tests hand it before wWinMain runs.
+// Program code uses dxut.h only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace platform::framework {
+
+// The arguments DXUTInit parses (program name excluded); main sets them from argv.
+void SetCommandLine(const std::vector<std::string>& args);
+// The same from a Windows-style wide command line (blanks separate, double quotes group).
+void SetCommandLine(const wchar_t* commandLine);
+// The wide command line main hands to wWinMain, quoted where an argument holds a blank.
+std::wstring JoinCommandLine(const std::vector<std::string>& args);
+
+// Where DXUTCreateDevice gets its Direct3D object; null restores Direct3DCreate9. The factory
+// hands over one reference. Kept until DXUTShutdown.
+using Direct3DFactory = IDirect3D9* (*)(void* context);
+void SetDirect3DFactory(Direct3DFactory factory, void* context);
+
+// Frame-move calls made since DXUTInit: the frame number of -keys and -capture.
+long FrameMoveCount();
+
+}  // namespace platform::framework

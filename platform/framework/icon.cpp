@@ -1,0 +1,124 @@
+#include "platform/framework/icon.h"
+
+#include <array>
+#include <cmath>
+
+namespace platform::framework {
+
+namespace {
+
+struct Point {
+    float x, y;
+};
+
+struct Colour {
+    float r, g, b;
+};
+
+constexpr Colour kSkyInner{0.55f, 0.80f, 1.00f};
+constexpr Colour kSkyOuter{0.20f, 0.50f, 0.90f};
+constexpr Colour kRim{0.10f, 0.25f, 0.55f};
+constexpr Colour kFeathers{0.16f, 0.20f, 0.27f};
+constexpr Colour kWingTips{0.05f, 0.06f, 0.09f};
+constexpr Colour kBeak{1.00f, 0.62f, 0.10f};
+
+bool InEllipse(Point p, Point centre, float rx, float ry) {
+    float dx = (p.x - centre.x) / rx;
+    float dy = (p.y - centre.y) / ry;
+    return dx * dx + dy * dy <= 1.0f;
+}
+
+// Convex polygon with vertices in either winding.
+template <std::size_t N>
+bool InPolygon(Point p, const std::array<Point, N>& v) {
+    int sign = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        Point a = v[i];
+        Point b = v[(i + 1) % N];
+        float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        int s = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+        if (s == 0) continue;
+        if (sign == 0) sign = s;
+        if (s != sign) return false;
+    }
+    return true;
+}
+
+Point Mirror(Point p) {
+    return {64.0f - p.x, p.y};
+}
+
+// The colour at p and whether anything covers it; the bird's head points up.
+bool Sample(Point p, Colour* out) {
+    const std::array<Point, 4> innerWing{{{35, 27}, {50, 26}, {50, 38}, {35, 37}}};
+    const std::array<Point, 4> outerWing{{{50, 26}, {62, 30}, {60, 34}, {50, 38}}};
+    const std::array<Point, 3> tail{{{32, 42}, {24, 58}, {40, 58}}};
+    const std::array<Point, 3> beak{{{32, 6}, {29.5f, 12}, {34.5f, 12}}};
+    auto mirrored = [](auto shape) {
+        for (Point& v : shape) v = Mirror(v);
+        return shape;
+    };
+    if (InPolygon(p, beak)) {
+        *out = kBeak;
+        return true;
+    }
+    if (InPolygon(p, outerWing) || InPolygon(p, mirrored(outerWing))) {
+        *out = kWingTips;
+        return true;
+    }
+    if (InEllipse(p, {32, 31}, 5.5f, 14) || InEllipse(p, {32, 15}, 4.5f, 5) ||
+        InPolygon(p, innerWing) || InPolygon(p, mirrored(innerWing)) || InPolygon(p, tail)) {
+        *out = kFeathers;
+        return true;
+    }
+    float d = std::hypot(p.x - 32.0f, p.y - 32.0f);
+    if (d > 31.0f) return false;
+    if (d > 29.5f) {
+        *out = kRim;
+        return true;
+    }
+    float t = d / 29.5f;
+    *out = {kSkyInner.r + (kSkyOuter.r - kSkyInner.r) * t,
+            kSkyInner.g + (kSkyOuter.g - kSkyInner.g) * t,
+            kSkyInner.b + (kSkyOuter.b - kSkyInner.b) * t};
+    return true;
+}
+
+// Four by four samples a pixel, so the edges are smooth at this small size.
+std::array<std::uint8_t, kIconSize * kIconSize * 4> Draw() {
+    constexpr int kSamples = 4;
+    std::array<std::uint8_t, kIconSize * kIconSize * 4> pixels{};
+    for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+            float r = 0, g = 0, b = 0;
+            int covered = 0;
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    Point p{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples};
+                    Colour c{};
+                    if (!Sample(p, &c)) continue;
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                    ++covered;
+                }
+            }
+            std::uint8_t* out = &pixels[(y * kIconSize + x) * 4];
+            if (covered == 0) continue;
+            out[0] = static_cast<std::uint8_t>(r / covered * 255.0f + 0.5f);
+            out[1] = static_cast<std::uint8_t>(g / covered * 255.0f + 0.5f);
+            out[2] = static_cast<std::uint8_t>(b / covered * 255.0f + 0.5f);
+            out[3] = static_cast<std::uint8_t>(covered * 255 / (kSamples * kSamples));
+        }
+    }
+    return pixels;
+}
+
+}  // namespace
+
+const std::uint8_t* BirdIconPixels() {
+    static const auto pixels = Draw();
+    return pixels.data();
+}
+
+}  // namespace platform::framework

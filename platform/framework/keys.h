@@ -1,0 +1,23 @@
+// Where GetAsyncKeyState's answers come from: the keyboard, or a key script for replayable runs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform::framework {
+
+// Whether the key of virtualKey is held now, from SDL's keyboard state.
+bool KeyboardHeld(int virtualKey);
+
+// A key script loaded from a file in the simulator's format.
+class ScriptedKeys {
+  public:
+    virtual ~ScriptedKeys() = default;
+    // Whether virtualKey is held during frame-move call number frame (counted from 0).
+    virtual bool Held(int virtualKey, long frame) const = 0;
+};
+
+// Null with a one-line reason in *error when the file cannot be read or parsed.
+std::unique_ptr<ScriptedKeys> LoadScriptedKeys(const std::string& path, std::string* error);
+
+}  // namespace platform::framework

@@ -1,0 +1,280 @@
+#include "platform/framework/options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace platform::framework {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void AppendUtf8(std::string* out, char32_t c) {
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Whole-string integer; false on anything else (blank, trailing text, out of range).
+bool ParseLong(const std::string& text, long* value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    errno = 0;
+    char* end = nullptr;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseDouble(const std::string& text, double* value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
+    *value = parsed;
+    return true;
+}
+
+class Parser {
+  public:
+    Parser(Options* options, ParseResult* result) : options_(options), result_(result) {}
+
+    bool Parse(const std::string& arg) {
+        arg_ = arg;
+        if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) {
+            result_->warnings.push_back("Ignoring argument \"" + arg +
+                                        "\": options start with - or /.");
+            return true;
+        }
+        std::string body = arg.substr(1);
+        std::size_t colon = body.find(':');
+        name_ = Lower(body.substr(0, colon));
+        hasValue_ = colon != std::string::npos;
+        value_ = hasValue_ ? body.substr(colon + 1) : std::string();
+        return Dispatch();
+    }
+
+  private:
+    bool Dispatch() {
+        Options& o = *options_;
+        if (name_ == "windowed") return Flag([&] { o.windowed = true; });
+        if (name_ == "fullscreen") return Flag([&] { o.windowed = false; });
+        if (name_ == "forcehal") return Flag([&] { o.forceHal = true; });
+        if (name_ == "forceref") return Flag([&] { o.forceRef = true; });
+        if (name_ == "noerrormsgboxes") return Flag([&] { o.noErrorMessageBoxes = true; });
+        if (name_ == "nostats") return Flag([&] { o.noStats = true; });
+        if (name_ == "automation") return Flag([&] { o.automation = true; });
+        if (name_ == "headless") return Flag([&] { o.headless = true; });
+        if (name_ == "width") return Positive(&o.width);
+        if (name_ == "height") return Positive(&o.height);
+        if (name_ == "startx") return Integer(&o.startX);
+        if (name_ == "starty") return Integer(&o.startY);
+        if (name_ == "adapter") return Adapter();
+        if (name_ == "forcevsync") return Vsync();
+        if (name_ == "constantframetime") return FrameTime();
+        if (name_ == "quitafterframe") return QuitAfterFrame();
+        if (name_ == "forceapi") return ForceApi();
+        if (name_ == "keys") return Keys();
+        if (name_ == "capture") return Capture();
+        if (name_ == "output") return NoEffect("there is one output, the window's display");
+        if (name_ == "forcepurehwvp" || name_ == "forcehwvp" || name_ == "forceswvp")
+            return NoEffect("OpenGL always transforms vertices in hardware");
+        if (name_ == "relaunchmce") return NoEffect("there is no Media Center to relaunch");
+        result_->warnings.push_back("Ignoring unknown option " + arg_ + ".");
+        return true;
+    }
+
+    bool Refuse(const std::string& why, OptionError error = OptionError::kMalformed) {
+        result_->error = error;
+        result_->message = "Bad option " + arg_ + ": " + why;
+        return false;
+    }
+
+    bool Flag(const std::function<void()>& set) {
+        if (hasValue_) return Refuse("it takes no value.");
+        set();
+        return true;
+    }
+
+    bool NeedLong(long* value, const char* what) {
+        if (!hasValue_ || !ParseLong(value_, value))
+            return Refuse(std::string("expected ") + what + ".");
+        return true;
+    }
+
+    bool Integer(std::optional<int>* target) {
+        long value = 0;
+        if (!NeedLong(&value, "a whole number")) return false;
+        if (value < -32768 || value > 32767) return Refuse("expected -32768 to 32767.");
+        *target = static_cast<int>(value);
+        return true;
+    }
+
+    bool Positive(std::optional<int>* target) {
+        long value = 0;
+        if (!NeedLong(&value, "a whole number of pixels")) return false;
+        if (value <= 0 || value > 16384) return Refuse("expected 1 to 16384 pixels.");
+        *target = static_cast<int>(value);
+        return true;
+    }
+
+    bool Adapter() {
+        long value = 0;
+        if (!NeedLong(&value, "an adapter number")) return false;
+        if (value < 0 || value > 255) return Refuse("expected an adapter number from 0.");
+        options_->adapter = static_cast<int>(value);
+        return true;
+    }
+
+    bool Vsync() {
+        long value = 0;
+        if (!NeedLong(&value, "0 or 1")) return false;
+        if (value != 0 && value != 1) return Refuse("expected 0 or 1.");
+        options_->forceVsync = value == 1;
+        return true;
+    }
+
+    bool FrameTime() {
+        // As the framework has always done, the option alone means 30 frames a second.
+        double seconds = 0.0333;
+        if (hasValue_ && !ParseDouble(value_, &seconds))
+            return Refuse("expected seconds per frame.");
+        if (seconds <= 0.0 || seconds > 10.0)
+            return Refuse("expected more than 0 and at most 10 seconds.");
+        options_->constantFrameTime = seconds;
+        return true;
+    }
+
+    bool QuitAfterFrame() {
+        long value = 0;
+        if (!NeedLong(&value, "a frame count")) return false;
+        if (value <= 0) return Refuse("expected a frame count of at least 1.");
+        options_->quitAfterFrame = value;
+        return true;
+    }
+
+    bool ForceApi() {
+        long value = 0;
+        if (!NeedLong(&value, "an API version")) return false;
+        if (value != 9)
+            return Refuse("only Direct3D 9 is available.", OptionError::kUnsupportedApi);
+        return true;
+    }
+
+    bool Keys() {
+        if (!hasValue_ || value_.empty()) return Refuse("expected a key script file.");
+        options_->keysFile = value_;
+        return true;
+    }
+
+    bool Capture() {
+        std::size_t colon = value_.find(':');
+        long frame = 0;
+        if (!hasValue_ || colon == std::string::npos ||
+            !ParseLong(value_.substr(0, colon), &frame) || frame < 0 || colon + 1 == value_.size())
+            return Refuse("expected -capture:FRAME:FILE.");
+        options_->captures.push_back({frame, value_.substr(colon + 1)});
+        return true;
+    }
+
+    bool NoEffect(const char* why) {
+        result_->warnings.push_back("Option " + arg_ + " changes nothing here: " + why + ".");
+        return true;
+    }
+
+    Options* options_;
+    ParseResult* result_;
+    std::string arg_;
+    std::string name_;
+    bool hasValue_ = false;
+    std::string value_;
+};
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args, Options* options) {
+    ParseResult result;
+    Parser parser(options, &result);
+    for (const std::string& arg : args) {
+        if (!parser.Parse(arg)) return result;
+    }
+    if (options->forceHal && options->forceRef) {
+        result.error = OptionError::kMalformed;
+        result.message = "Bad options: -forcehal and -forceref exclude each other.";
+    }
+    return result;
+}
+
+std::string Utf8FromWide(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) AppendUtf8(&out, static_cast<char32_t>(c));
+    return out;
+}
+
+std::wstring WideFromUtf8(const std::string& text) {
+    std::wstring out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
+    const auto* end = s + text.size();
+    while (s < end) {
+        const unsigned char lead = *s++;
+        int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (lead >= 0x80 && extra == 0) {
+            out += L'\uFFFD';
+            continue;
+        }
+        char32_t c = extra ? lead & (0x3F >> extra) : lead;
+        bool valid = true;
+        for (int i = 0; i < extra; ++i, ++s) {
+            if (s == end || (*s & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            c = (c << 6) | (*s & 0x3F);
+        }
+        out += valid ? static_cast<wchar_t>(c) : L'\uFFFD';
+    }
+    return out;
+}
+
+std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (wchar_t c : commandLine) {
+        if (c == L'"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (!quoted && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r')) {
+            if (inArgument) args.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            AppendUtf8(&current, static_cast<char32_t>(c));
+            inArgument = true;
+        }
+    }
+    if (inArgument) args.push_back(current);
+    return args;
+}
+
+}  // namespace platform::framework

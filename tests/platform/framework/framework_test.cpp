@@ -1,0 +1,438 @@
+// The framework driven headless on recording devices: the order of the device events, the hot
+// keys, minimising, the command line and the exit codes.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/framework/dxut.h"
+#include "platform/framework/framework_host.h"
+#include "platform/win32/win32.h"
+#include "tests/platform/framework/fake_direct3d.h"
+
+namespace {
+
+using testing_support::FakeDirect3D;
+using testing_support::FakeDirect3DConfig;
+
+// Records what the framework calls and runs a test's actions at chosen frame-move calls.
+struct Harness {
+    FakeDirect3DConfig config;
+    std::vector<D3DDEVTYPE> createdTypes;
+    std::vector<std::string> events;
+    std::map<long, std::function<void()>> actions;
+    bool acceptDevices = true;
+    bool holdDefaultPoolTexture = false;
+    bool stopMessages = false;  // sets no-further-processing on every message
+    HRESULT createdResult = S_OK;
+    IDirect3DTexture9* texture = nullptr;
+    long moves = 0;
+    long renders = 0;
+    std::vector<float> elapsed;
+    std::vector<DWORD> clockInMoves;
+    DWORD clockInCreated = 0xFFFFFFFF;
+    std::vector<UINT> messages;
+    D3DSURFACE_DESC backBuffer{};
+};
+
+Harness& Of(void* context) {
+    return *static_cast<Harness*>(context);
+}
+
+IDirect3D9* MakeDirect3D(void* context) {
+    Harness& h = Of(context);
+    h.config.createdTypes = &h.createdTypes;
+    return new FakeDirect3D(h.config);
+}
+
+bool Acceptable(D3DCAPS9* caps, D3DFORMAT adapterFormat, D3DFORMAT backBuffer, bool, void* c) {
+    if (!Of(c).acceptDevices) return false;
+    HRESULT hr = DXUTGetD3D9Object()->CheckDeviceFormat(
+        caps->AdapterOrdinal, caps->DeviceType, adapterFormat,
+        D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_TEXTURE, backBuffer);
+    return SUCCEEDED(hr);
+}
+
+bool Changing(DXUTDeviceSettings*, void* c) {
+    Of(c).events.push_back("changing");
+    return true;
+}
+
+HRESULT Created(IDirect3DDevice9* device, const D3DSURFACE_DESC* desc, void* c) {
+    Harness& h = Of(c);
+    h.events.push_back("created");
+    h.backBuffer = *desc;
+    h.clockInCreated = timeGetTime();
+    if (h.holdDefaultPoolTexture)
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                              &h.texture, nullptr);
+    return h.createdResult;
+}
+
+HRESULT Reset(IDirect3DDevice9*, const D3DSURFACE_DESC* desc, void* c) {
+    Of(c).events.push_back("reset");
+    Of(c).backBuffer = *desc;
+    return S_OK;
+}
+
+void Lost(void* c) {
+    Of(c).events.push_back("lost");
+}
+
+void Destroyed(void* c) {
+    Harness& h = Of(c);
+    h.events.push_back("destroyed");
+    if (h.texture) h.texture->Release();
+    h.texture = nullptr;
+}
+
+void Render(IDirect3DDevice9* device, double, float, void* c) {
+    Harness& h = Of(c);
+    h.events.push_back("render");
+    ++h.renders;
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->EndScene();
+}
+
+void Move(double, float elapsed, void* c) {
+    Harness& h = Of(c);
+    h.events.push_back("move");
+    h.elapsed.push_back(elapsed);
+    h.clockInMoves.push_back(timeGetTime());
+    const long frame = h.moves++;
+    auto action = h.actions.find(frame);
+    if (action != h.actions.end()) action->second();
+}
+
+LRESULT MessageProc(HWND, UINT message, WPARAM, LPARAM, bool* noFurther, void* c) {
+    Of(c).messages.push_back(message);
+    *noFurther = Of(c).stopMessages;
+    return 0;
+}
+
+void PushKey(SDL_Keycode key, SDL_Scancode code, Uint16 mod, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+void PressKey(SDL_Keycode key, SDL_Scancode code, Uint16 mod = KMOD_NONE) {
+    PushKey(key, code, mod, true);
+    PushKey(key, code, mod, false);
+}
+
+void PushWindowEvent(Uint8 which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = which;
+    SDL_PushEvent(&e);
+}
+
+// The steps a program takes, as the game's entry point takes them.
+int RunProgram(Harness& h, const std::vector<std::string>& args) {
+    platform::framework::SetCommandLine(args);
+    platform::framework::SetDirect3DFactory(&MakeDirect3D, &h);
+    DXUTSetCallbackD3D9DeviceAcceptable(Acceptable, &h);
+    DXUTSetCallbackD3D9DeviceCreated(Created, &h);
+    DXUTSetCallbackD3D9DeviceReset(Reset, &h);
+    DXUTSetCallbackD3D9FrameRender(Render, &h);
+    DXUTSetCallbackD3D9DeviceLost(Lost, &h);
+    DXUTSetCallbackD3D9DeviceDestroyed(Destroyed, &h);
+    DXUTSetCallbackDeviceChanging(Changing, &h);
+    DXUTSetCallbackMsgProc(MessageProc, &h);
+    DXUTSetCallbackFrameMove(Move, &h);
+    DXUTInit(true, true, nullptr, false);
+    DXUTSetHotkeyHandling(true, true, true);
+    DXUTSetCursorSettings(true, true);
+    DXUTCreateWindow(L"Veerbird");
+    DXUTCreateDevice(true, 800, 600);
+    DXUTMainLoop();
+    DXUTShutdown();
+    return DXUTGetExitCode();
+}
+
+// The events with each run of frames ("move", "render") folded into one "frames" entry.
+std::vector<std::string> DeviceEvents(const std::vector<std::string>& events) {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+        const bool frame = e == "move" || e == "render";
+        if (frame && !out.empty() && out.back() == "frames") continue;
+        out.push_back(frame ? "frames" : e);
+    }
+    return out;
+}
+
+long Count(const std::vector<std::string>& events, const std::string& name) {
+    return static_cast<long>(std::count(events.begin(), events.end(), name));
+}
+
+class FrameworkTest : public ::testing::Test {
+  protected:
+    void SetUp() override { liveBefore_ = platform::LiveObjectCount(); }
+    void TearDown() override {
+        EXPECT_EQ(platform::LiveObjectCount(), liveBefore_) << "objects left alive";
+    }
+    Harness h_;
+    long liveBefore_ = 0;
+};
+
+TEST_F(FrameworkTest, StartsCreatedThenResetAndEndsLostThenDestroyed) {
+    EXPECT_EQ(RunProgram(h_, {"-headless", "-quitafterframe:3"}), DXUT_EXIT_OK);
+    const std::vector<std::string> expected = {"changing", "created", "reset",
+                                               "frames",   "lost",    "destroyed"};
+    EXPECT_EQ(DeviceEvents(h_.events), expected);
+    // Every frame moves the game and then draws it.
+    const std::vector<std::string> frames(h_.events.begin() + 3, h_.events.end() - 2);
+    const std::vector<std::string> alternating = {"move",   "render", "move",
+                                                  "render", "move",   "render"};
+    EXPECT_EQ(frames, alternating);
+    EXPECT_EQ(h_.backBuffer.Width, 800u);
+    EXPECT_EQ(h_.backBuffer.Height, 600u);
+    EXPECT_EQ(h_.createdTypes, std::vector<D3DDEVTYPE>{D3DDEVTYPE_HAL});
+}
+
+TEST_F(FrameworkTest, DeviceIsWindowedWithDepthBufferDiscardAndVsync) {
+    D3DPRESENT_PARAMETERS seen{};
+    h_.actions[0] = [&] {
+        DXUTDeviceSettings s = DXUTGetDeviceSettings();
+        seen = s.d3d9.pp;
+        EXPECT_NE(DXUTGetHWND(), nullptr);
+        EXPECT_EQ(s.d3d9.pp.hDeviceWindow, DXUTGetHWND());
+    };
+    RunProgram(h_, {"-headless", "-quitafterframe:1"});
+    EXPECT_TRUE(seen.Windowed);
+    EXPECT_EQ(seen.BackBufferWidth, 800u);
+    EXPECT_EQ(seen.BackBufferHeight, 600u);
+    EXPECT_TRUE(seen.EnableAutoDepthStencil);
+    EXPECT_EQ(seen.AutoDepthStencilFormat, D3DFMT_D24S8);
+    EXPECT_EQ(seen.SwapEffect, D3DSWAPEFFECT_DISCARD);
+    EXPECT_EQ(seen.PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
+    // The back buffer in the adapter's own format is preferred among the accepted ones.
+    EXPECT_EQ(seen.BackBufferFormat, D3DFMT_X8R8G8B8);
+}
+
+TEST_F(FrameworkTest, AltEnterResetsWhenItCanAndRecreatesWhenDefaultPoolResourcesExist) {
+    struct Case {
+        const char* label;
+        bool defaultPoolTexture;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing in the default pool",
+         false,
+         {"changing", "created", "reset", "frames", "changing", "lost", "reset", "frames", "lost",
+          "destroyed"}},
+        {"a default-pool texture",
+         true,
+         {"changing", "created", "reset", "frames", "changing", "lost", "destroyed", "created",
+          "reset", "frames", "lost", "destroyed"}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.holdDefaultPoolTexture = c.defaultPoolTexture;
+        bool windowedAfter = true;
+        h.actions[2] = [] { PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT); };
+        h.actions[3] = [&] { windowedAfter = DXUTIsWindowed(); };
+        EXPECT_EQ(RunProgram(h, {"-headless", "-quitafterframe:5"}), DXUT_EXIT_OK) << c.label;
+        EXPECT_EQ(DeviceEvents(h.events), c.expected) << c.label;
+        EXPECT_FALSE(windowedAfter) << c.label;
+        EXPECT_EQ(h.moves, 5) << c.label;
+    }
+}
+
+TEST_F(FrameworkTest, ToggleTwiceComesBackToTheWindowedSize) {
+    D3DSURFACE_DESC fullScreen{};
+    h_.actions[1] = [] { DXUTToggleFullScreen(); };
+    h_.actions[2] = [&] {
+        fullScreen = h_.backBuffer;
+        DXUTToggleFullScreen();
+    };
+    RunProgram(h_, {"-headless", "-quitafterframe:4"});
+    EXPECT_TRUE(fullScreen.Width > 0 && fullScreen.Height > 0);
+    EXPECT_EQ(h_.backBuffer.Width, 800u);
+    EXPECT_EQ(h_.backBuffer.Height, 600u);
+}
+
+TEST_F(FrameworkTest, MinimisedWindowKeepsMovingButDoesNotDraw) {
+    h_.actions[1] = [] { PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED); };
+    h_.actions[6] = [] { PushWindowEvent(SDL_WINDOWEVENT_RESTORED); };
+    RunProgram(h_, {"-headless", "-quitafterframe:9"});
+    EXPECT_EQ(h_.moves, 9);
+    // Frames 0, 1 and 7, 8 are drawn; 2 to 6 pass minimised.
+    EXPECT_EQ(h_.renders, 4);
+}
+
+TEST_F(FrameworkTest, PauseStopsOnlyTheFrameworksClock) {
+    h_.actions[1] = [] { PressKey(SDLK_PAUSE, SDL_SCANCODE_PAUSE); };
+    h_.actions[4] = [] { PressKey(SDLK_PAUSE, SDL_SCANCODE_PAUSE); };
+    RunProgram(h_, {"-headless", "-constantframetime:0.02", "-quitafterframe:7"});
+    ASSERT_EQ(h_.moves, 7);
+    const std::vector<float> expected = {0.02f, 0.02f, 0.0f, 0.0f, 0.0f, 0.02f, 0.02f};
+    EXPECT_EQ(h_.elapsed, expected);
+    EXPECT_EQ(h_.renders, 7) << "drawing goes on while paused";
+    // The system clock that the game reads goes on.
+    EXPECT_EQ(h_.clockInMoves[3], 80u);
+}
+
+TEST_F(FrameworkTest, ConstantFrameTimeDrivesTheSystemClock) {
+    RunProgram(h_, {"-headless", "-constantframetime:0.016", "-quitafterframe:4"});
+    EXPECT_EQ(h_.clockInCreated, 0u);
+    EXPECT_EQ(h_.clockInMoves, (std::vector<DWORD>{16, 32, 48, 64}));
+}
+
+TEST_F(FrameworkTest, EscapeEndsTheProgramWithTheDeviceTypesExitCode) {
+    struct Case {
+        const char* label;
+        bool hal;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"hardware", true, {"-headless"}, DXUT_EXIT_OK},
+        {"only the reference device", false, {"-headless"}, DXUT_EXIT_REFERENCE_DEVICE},
+        {"reference forced", true, {"-headless", "-forceref"}, DXUT_EXIT_REFERENCE_DEVICE},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.config.hal = c.hal;
+        h.actions[3] = [] { PressKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); };
+        EXPECT_EQ(RunProgram(h, c.args), c.exitCode) << c.label;
+        EXPECT_EQ(h.moves, 4) << c.label << ": the loop ends on the Escape";
+        EXPECT_EQ(DeviceEvents(h.events).back(), "destroyed") << c.label;
+        EXPECT_NE(std::find(h.messages.begin(), h.messages.end(), WM_CLOSE), h.messages.end());
+        EXPECT_NE(std::find(h.messages.begin(), h.messages.end(), WM_DESTROY), h.messages.end());
+    }
+}
+
+TEST_F(FrameworkTest, MessageCallbackThatTakesAMessageStopsTheFrameworksHandling) {
+    h_.stopMessages = true;
+    h_.actions[1] = [] { PressKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); };
+    RunProgram(h_, {"-headless", "-quitafterframe:4"});
+    EXPECT_EQ(h_.moves, 4) << "Escape was the program's, so the window stayed open";
+    EXPECT_NE(std::find(h_.messages.begin(), h_.messages.end(), WM_KEYDOWN), h_.messages.end());
+    EXPECT_EQ(std::find(h_.messages.begin(), h_.messages.end(), WM_CLOSE), h_.messages.end());
+}
+
+TEST_F(FrameworkTest, StartUpFailuresEndBeforeTheMainLoopWithTheirExitCodes) {
+    struct Case {
+        const char* label;
+        std::function<void(Harness&)> setUp;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;  // part of what goes to stderr
+    };
+    const Case cases[] = {
+        {"no candidate accepted",
+         [](Harness& h) { h.acceptDevices = false; },
+         {"-headless"},
+         DXUT_EXIT_NO_COMPATIBLE_DEVICE,
+         "Could not find any compatible Direct3D devices."},
+        {"no format blends",
+         [](Harness& h) { h.config.blendable.clear(); },
+         {"-headless"},
+         DXUT_EXIT_NO_COMPATIBLE_DEVICE,
+         "Could not find any compatible Direct3D devices."},
+        {"hardware forced where there is none",
+         [](Harness& h) { h.config.hal = false; },
+         {"-headless", "-forcehal"},
+         DXUT_EXIT_NO_COMPATIBLE_DEVICE,
+         "compatible"},
+        {"adapter that does not exist",
+         [](Harness&) {},
+         {"-headless", "-adapter:3"},
+         DXUT_EXIT_NO_COMPATIBLE_DEVICE,
+         "-adapter:3"},
+        {"malformed width",
+         [](Harness&) {},
+         {"-headless", "-width:abc"},
+         DXUT_EXIT_CALLED_INCORRECTLY,
+         "-width:abc"},
+        {"another API",
+         [](Harness&) {},
+         {"-headless", "/forceapi:11"},
+         DXUT_EXIT_NO_DIRECT3D,
+         "Direct3D 9"},
+        {"device creation fails",
+         [](Harness& h) { h.config.createResult = E_FAIL; },
+         {"-headless"},
+         DXUT_EXIT_CREATING_DEVICE,
+         "Failed creating the Direct3D device."},
+        {"device-created callback fails",
+         [](Harness& h) { h.createdResult = E_FAIL; },
+         {"-headless"},
+         DXUT_EXIT_CREATING_DEVICE_OBJECTS,
+         "failed"},
+        {"media not found",
+         [](Harness& h) { h.createdResult = DXUTERR_MEDIANOTFOUND; },
+         {"-headless"},
+         DXUT_EXIT_MEDIA_NOT_FOUND,
+         "failed"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        c.setUp(h);
+        testing::internal::CaptureStderr();
+        const int code = RunProgram(h, c.args);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.exitCode) << c.label;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.label << ": " << err;
+        EXPECT_EQ(h.moves, 0) << c.label;
+        EXPECT_EQ(Count(h.events, "render"), 0) << c.label;
+    }
+}
+
+TEST_F(FrameworkTest, NoAcceptedDeviceCreatesNothing) {
+    h_.acceptDevices = false;
+    testing::internal::CaptureStderr();
+    RunProgram(h_, {"-headless"});
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(h_.events.empty());
+    EXPECT_TRUE(h_.createdTypes.empty());
+}
+
+TEST_F(FrameworkTest, UnknownOptionIsWarnedAboutAndIgnored) {
+    testing::internal::CaptureStderr();
+    const int code = RunProgram(h_, {"-headless", "-frobnicate:7", "-QUITAFTERFRAME:2"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, DXUT_EXIT_OK);
+    EXPECT_NE(err.find("-frobnicate:7"), std::string::npos) << err;
+    EXPECT_EQ(h_.moves, 2);
+}
+
+TEST_F(FrameworkTest, CommandLineOverridesTheProgramsDeviceRequest) {
+    D3DPRESENT_PARAMETERS seen{};
+    h_.actions[0] = [&] { seen = DXUTGetDeviceSettings().d3d9.pp; };
+    RunProgram(h_,
+               {"-headless", "/Width:640", "-height:400", "-forcevsync:0", "-quitafterframe:1"});
+    EXPECT_EQ(seen.BackBufferWidth, 640u);
+    EXPECT_EQ(seen.BackBufferHeight, 400u);
+    EXPECT_EQ(seen.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+}
+
+TEST_F(FrameworkTest, ObjectsLeftAliveGiveExitCodeFive) {
+    IDirect3DTexture9* kept = nullptr;
+    h_.actions[0] = [&] {
+        DXUTGetD3D9Device()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &kept,
+                                           nullptr);
+        kept->AddRef();  // one reference too many: the program forgot a Release
+    };
+    testing::internal::CaptureStderr();
+    const int code = RunProgram(h_, {"-headless", "-quitafterframe:1"});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, DXUT_EXIT_OBJECTS_ALIVE);
+    // Clean up after the "program": the texture still holds the device.
+    while (kept->Release() > 0) {
+    }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "platform/framework/options.h"
+
+namespace {
+
+using platform::framework::OptionError;
+using platform::framework::Options;
+using platform::framework::ParseOptions;
+using platform::framework::ParseResult;
+using platform::framework::SplitCommandLine;
+
+TEST(OptionsTest, AcceptedOptionsSetTheirField) {
+    struct Case {
+        const char* arg;
+        bool (*check)(const Options&);
+    };
+    const Case cases[] = {
+        {"-windowed", [](const Options& o) { return o.windowed == true; }},
+        {"/FullScreen", [](const Options& o) { return o.windowed == false; }},
+        {"-width:1024", [](const Options& o) { return o.width == 1024; }},
+        {"-HEIGHT:700", [](const Options& o) { return o.height == 700; }},
+        {"-startx:-20", [](const Options& o) { return o.startX == -20; }},
+        {"-starty:15", [](const Options& o) { return o.startY == 15; }},
+        {"-adapter:0", [](const Options& o) { return o.adapter == 0; }},
+        {"-forcehal", [](const Options& o) { return o.forceHal; }},
+        {"-forceref", [](const Options& o) { return o.forceRef; }},
+        {"-forcevsync:0", [](const Options& o) { return o.forceVsync == false; }},
+        {"-forcevsync:1", [](const Options& o) { return o.forceVsync == true; }},
+        {"-constantframetime:0.016", [](const Options& o) { return o.constantFrameTime == 0.016; }},
+        {"-constantframetime", [](const Options& o) { return o.constantFrameTime == 0.0333; }},
+        {"-quitafterframe:900", [](const Options& o) { return o.quitAfterFrame == 900; }},
+        {"-noerrormsgboxes", [](const Options& o) { return o.noErrorMessageBoxes; }},
+        {"-nostats", [](const Options& o) { return o.noStats; }},
+        {"-automation", [](const Options& o) { return o.automation; }},
+        {"-headless", [](const Options& o) { return o.headless; }},
+        {"-forceapi:9", [](const Options&) { return true; }},
+        {"-keys:demo.txt", [](const Options& o) { return o.keysFile == "demo.txt"; }},
+        {"-capture:850:out/result.png",
+         [](const Options& o) {
+             return o.captures.size() == 1 && o.captures[0].frame == 850 &&
+                    o.captures[0].path == "out/result.png";
+         }},
+        // Only the first colon after the frame separates: the path keeps its own.
+        {"-capture:0:C:/frames/a.png",
+         [](const Options& o) {
+             return o.captures.size() == 1 && o.captures[0].path == "C:/frames/a.png";
+         }},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        ParseResult result = ParseOptions({c.arg}, &options);
+        EXPECT_EQ(result.error, OptionError::kNone) << c.arg << ": " << result.message;
+        EXPECT_TRUE(c.check(options)) << c.arg;
+        EXPECT_TRUE(result.warnings.empty()) << c.arg;
+    }
+}
+
+TEST(OptionsTest, MalformedValuesAreRefusedWithTheArgumentNamed) {
+    struct Case {
+        const char* arg;
+        OptionError error;
+    };
+    const Case cases[] = {
+        {"-width:abc", OptionError::kMalformed},
+        {"-width:800px", OptionError::kMalformed},
+        {"-width:0", OptionError::kMalformed},
+        {"-width", OptionError::kMalformed},
+        {"-height:-5", OptionError::kMalformed},
+        {"-adapter:one", OptionError::kMalformed},
+        {"-adapter:-1", OptionError::kMalformed},
+        {"-forcevsync:2", OptionError::kMalformed},
+        {"-forcevsync", OptionError::kMalformed},
+        {"-constantframetime:fast", OptionError::kMalformed},
+        {"-constantframetime:0", OptionError::kMalformed},
+        {"-constantframetime:nan", OptionError::kMalformed},
+        {"-quitafterframe:0", OptionError::kMalformed},
+        {"-quitafterframe:99999999999999999999", OptionError::kMalformed},
+        {"-startx:9.5", OptionError::kMalformed},
+        {"-windowed:yes", OptionError::kMalformed},
+        {"-keys", OptionError::kMalformed},
+        {"-capture:850", OptionError::kMalformed},
+        {"-capture:x:a.png", OptionError::kMalformed},
+        {"-capture:5:", OptionError::kMalformed},
+        {"-forceapi:ten", OptionError::kMalformed},
+        {"-forceapi:10", OptionError::kUnsupportedApi},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        ParseResult result = ParseOptions({c.arg}, &options);
+        EXPECT_EQ(result.error, c.error) << c.arg;
+        EXPECT_NE(result.message.find(c.arg), std::string::npos) << c.arg << ": " << result.message;
+    }
+}
+
+TEST(OptionsTest, UnknownAndInertOptionsWarnOnceEach) {
+    Options options;
+    ParseResult result = ParseOptions({"-frobnicate", "-output:1", "-forcepurehwvp", "-forcehwvp",
+                                       "-forceswvp", "-relaunchmce", "stray", "-width:640"},
+                                      &options);
+    EXPECT_EQ(result.error, OptionError::kNone);
+    ASSERT_EQ(result.warnings.size(), 7u);
+    EXPECT_NE(result.warnings[0].find("-frobnicate"), std::string::npos);
+    EXPECT_NE(result.warnings[1].find("changes nothing here"), std::string::npos);
+    EXPECT_NE(result.warnings[6].find("stray"), std::string::npos);
+    EXPECT_EQ(options.width, 640) << "parsing goes on after a warning";
+}
+
+TEST(OptionsTest, LaterArgumentsWinAndContradictionsAreRefused) {
+    Options options;
+    EXPECT_EQ(ParseOptions({"-fullscreen", "-windowed", "-width:1", "-width:2"}, &options).error,
+              OptionError::kNone);
+    EXPECT_EQ(options.windowed, true);
+    EXPECT_EQ(options.width, 2);
+
+    Options both;
+    EXPECT_EQ(ParseOptions({"-forcehal", "-forceref"}, &both).error, OptionError::kMalformed);
+}
+
+TEST(OptionsTest, CommandLineSplitsOnBlanksAndKeepsQuotedOnesTogether) {
+    EXPECT_EQ(SplitCommandLine(L"  -a  /b:1\t\"-keys:my file.txt\" -capture:1:\"x y.png\""),
+              (std::vector<std::string>{"-a", "/b:1", "-keys:my file.txt", "-capture:1:x y.png"}));
+    EXPECT_TRUE(SplitCommandLine(L"").empty());
+    EXPECT_EQ(SplitCommandLine(L"\"\""), (std::vector<std::string>{""}));
+    // Wide text arrives as UTF-8.
+    EXPECT_EQ(SplitCommandLine(L"-keys:\uC0C8.txt"),
+              (std::vector<std::string>{"-keys:\xEC\x83\x88.txt"}));
+}
+
+}  // namespace
