@@ -38,6 +38,16 @@ const char* CommonFormatName(const std::uint8_t* data, std::size_t size) {
     return nullptr;
 }
 
+// The most pixels a well-formed file of this size can hold. stb_image pads short TGA and JPEG
+// data with zeros, so a few bytes declaring a huge image would otherwise decode to one.
+std::uint64_t MostPixels(const char* format, std::size_t size) {
+    std::uint64_t bytes = size;
+    if (std::strcmp(format, "BMP") == 0) return bytes * 8;        // at least 1 bit per pixel
+    if (std::strcmp(format, "TGA") == 0) return bytes * 64;       // RLE: 2+ bytes per 128 pixels
+    if (std::strcmp(format, "JPEG") == 0) return bytes * 8 * 64;  // 1+ bit per 8x8 block
+    return bytes * 8 * 1032;  // PNG: deflate expands at most 1032 times, 1+ bit per pixel
+}
+
 }  // namespace
 
 bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
@@ -58,6 +68,11 @@ bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* im
     if (width <= 0 || height <= 0 || width > int(kMaxImageSide) || height > int(kMaxImageSide)) {
         *error = std::string(name) + " image size " + std::to_string(width) + "x" +
                  std::to_string(height) + " out of range";
+        return false;
+    }
+    if (std::uint64_t(width) * std::uint64_t(height) > MostPixels(name, size)) {
+        *error = std::string(name) + " data too short for its " + std::to_string(width) + "x" +
+                 std::to_string(height) + " image";
         return false;
     }
     stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);

@@ -338,3 +338,23 @@ TEST_F(TextureLoaderTest, TheGamesSkyLoadsAsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs the fuzzer found, each refused now; the file names say what they declare.
+TEST_F(TextureLoaderTest, FuzzFindingsAreRefused) {
+    const char* findings[] = {
+        "truncated-tga-4096x4112.tga",  // 76 bytes decoded as 67 MB of padding
+    };
+    for (const char* finding : findings) {
+        SCOPED_TRACE(finding);
+        std::string path =
+            std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/regress/" + finding;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadFile(path), D3DXERR_INVALIDDATA);
+        std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("too short"), std::string::npos) << message;
+    }
+}
+
+}  // namespace
