@@ -1,0 +1,29 @@
+// The GL objects the device hangs on CPU-side resources; they die with the resource.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+#include "platform/d3d9/resources.h"
+#include "platform/gl/gl_device.h"
+
+namespace platform::gl {
+
+struct GlBufferObject final : BackendData {
+    explicit GlBufferObject(GlDevice* owner) : device(owner) {}
+    ~GlBufferObject() override { device->DeleteBuffer(name); }
+    GlDevice* device;
+    GLuint name = 0;
+    std::uint64_t version = 0;  // the resource version last uploaded
+};
+
+struct GlTextureObject final : BackendData {
+    explicit GlTextureObject(GlDevice* owner) : device(owner) {}
+    ~GlTextureObject() override { device->DeleteTexture(name); }
+    GlDevice* device;
+    GLuint name = 0;
+    std::uint64_t version = 0;
+};
+
+}  // namespace platform::gl

@@ -1,0 +1,322 @@
+#include "platform/gl/gl_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gl/backend_objects.h"
+
+namespace platform::gl {
+
+namespace {
+
+constexpr std::size_t kStreamReserve = 1u << 20;
+constexpr std::size_t kInstanceReserve = 1024;
+constexpr std::size_t kRecordReserve = 1024;
+
+bool HasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+        if (e && std::strcmp(e, name) == 0) return true;
+    }
+    return false;
+}
+
+bool HasAlpha(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8;
+}
+
+}  // namespace
+
+DriverInfo QueryDriver() {
+    DriverInfo info;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    info.renderer = renderer ? renderer : "unknown";
+    for (const char* word : {"llvmpipe", "softpipe", "swrast"})
+        if (info.renderer.find(word) != std::string::npos) info.software = true;
+    info.s3tc = HasExtension("GL_EXT_texture_compression_s3tc");
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info.maxTextureSize);
+    return info;
+}
+
+void SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+}
+
+GlDevice::GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+                   const D3DPRESENT_PARAMETERS& params, bool ownsWindow)
+    : StateDevice(d3d, adapter, type, params), window_(window), ownsWindow_(ownsWindow) {}
+
+GlDevice* GlDevice::Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+                           const D3DPRESENT_PARAMETERS& params, bool ownsWindow) {
+    GlDevice* device = new GlDevice(d3d, adapter, type, window, params, ownsWindow);
+    if (!device->Initialise()) {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
+bool GlDevice::Initialise() {
+    SetContextAttributes();
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        std::fprintf(stderr, "IDirect3D9::CreateDevice: no OpenGL 3.3 core context: %s\n",
+                     SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    driver_ = QueryDriver();
+    if (DeviceType() == D3DDEVTYPE_REF && !driver_.software)
+        WarnOnce(kWarnSoftware,
+                 "IDirect3D9::CreateDevice: REF asked for, but the driver is not Mesa's software "
+                 "rasterizer (start with LIBGL_ALWAYS_SOFTWARE=1 to get it)");
+    program_ = BuildProgram();
+    if (!program_.name) return false;
+    if (!MakeBackBuffer(PresentParameters())) return false;
+
+    glUseProgram(program_.name);
+    glUniform1i(program_.texture, 0);
+    glUniform1i(program_.instances, 1);
+    glGenBuffers(1, &instanceBuffer_);
+    glBindBuffer(GL_TEXTURE_BUFFER, instanceBuffer_);
+    glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+    glGenTextures(1, &instanceTexture_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_BUFFER, instanceTexture_);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, instanceBuffer_);
+    glActiveTexture(GL_TEXTURE0);
+    glGenBuffers(1, &streamVertices_);
+    glGenBuffers(1, &streamIndices_);
+
+    // Direct3D's clockwise on screen is GL's counter-clockwise once rows run top-down.
+    glFrontFace(GL_CCW);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const UINT interval = PresentParameters().PresentationInterval;
+    SDL_GL_SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+
+    snapshots_.reserve(64);
+    records_.reserve(kRecordReserve);
+    instances_.reserve(kInstanceReserve * kTexelsPerInstance * 4);
+    stagedVertices_.reserve(kStreamReserve);
+    stagedIndices_.reserve(kStreamReserve / 4);
+    vaos_.reserve(64);
+    samplers_.reserve(16);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return true;
+}
+
+GlDevice::~GlDevice() {
+    if (context_) {
+        MakeCurrent();
+        for (const VaoEntry& e : vaos_) glDeleteVertexArrays(1, &e.vao);
+        for (const SamplerEntry& e : samplers_) glDeleteSamplers(1, &e.sampler);
+        GLuint buffers[] = {instanceBuffer_, streamVertices_, streamIndices_};
+        glDeleteBuffers(3, buffers);
+        glDeleteTextures(1, &instanceTexture_);
+        glDeleteFramebuffers(1, &framebuffer_);
+        GLuint renderbuffers[] = {colourBuffer_, depthBuffer_};
+        glDeleteRenderbuffers(2, renderbuffers);
+        if (program_.name) glDeleteProgram(program_.name);
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    if (ownsWindow_) SDL_DestroyWindow(window_);
+}
+
+void GlDevice::MakeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void GlDevice::WarnOnce(Warning warning, const char* message) {
+    if (warned_ & warning) return;
+    warned_ |= warning;
+    std::fprintf(stderr, "%s\n", message);
+}
+
+bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
+    if (!framebuffer_) {
+        glGenFramebuffers(1, &framebuffer_);
+        glGenRenderbuffers(1, &colourBuffer_);
+        glGenRenderbuffers(1, &depthBuffer_);
+    }
+    backWidth_ = params.BackBufferWidth;
+    backHeight_ = params.BackBufferHeight;
+    hasDepth_ = params.EnableAutoDepthStencil != FALSE;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, HasAlpha(params.BackBufferFormat) ? GL_RGBA8 : GL_RGB8,
+                          static_cast<GLsizei>(backWidth_), static_cast<GLsizei>(backHeight_));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer_);
+    if (hasDepth_) {
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8,
+                              static_cast<GLsizei>(backWidth_), static_cast<GLsizei>(backHeight_));
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              hasDepth_ ? depthBuffer_ : 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "IDirect3DDevice9: the %ux%u back buffer cannot be made\n", backWidth_,
+                     backHeight_);
+        return false;
+    }
+    // A fresh back buffer starts black, as the window would.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    appliedValid_ = false;
+    return true;
+}
+
+HRESULT GlDevice::OnReset(const D3DPRESENT_PARAMETERS& params) {
+    MakeCurrent();
+    records_.clear();
+    snapshots_.clear();
+    instances_.clear();
+    stagedVertices_.clear();
+    stagedIndices_.clear();
+    snapshotValid_ = false;
+    if (!MakeBackBuffer(params)) return D3DERR_INVALIDCALL;
+    SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    return D3D_OK;
+}
+
+void GlDevice::OnResourceDestroyed(const void* /*object*/) {
+    // Recorded draws may name the dying resource's GL objects: issue them while they exist.
+    if (!records_.empty()) {
+        MakeCurrent();
+        Flush();
+    }
+    snapshotValid_ = false;
+}
+
+void GlDevice::DeleteBuffer(GLuint name) {
+    if (!name) return;
+    MakeCurrent();
+    // A VAO naming the buffer would outlive it and could meet its recycled name.
+    for (std::size_t i = 0; i < vaos_.size();) {
+        if (vaos_[i].vertexBuffer == name || vaos_[i].indexBuffer == name) {
+            if (boundVao_ == vaos_[i].vao) boundVao_ = 0;
+            glDeleteVertexArrays(1, &vaos_[i].vao);
+            vaos_[i] = vaos_.back();
+            vaos_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    glDeleteBuffers(1, &name);
+}
+
+void GlDevice::DeleteTexture(GLuint name) {
+    if (!name) return;
+    MakeCurrent();
+    if (applied_.texture == name) appliedValid_ = false;
+    glDeleteTextures(1, &name);
+}
+
+HRESULT GlDevice::BeginScene() {
+    Log("BeginScene");
+    return EnterScene();
+}
+
+HRESULT GlDevice::EndScene() {
+    Log("EndScene");
+    HRESULT hr = LeaveScene();
+    if (FAILED(hr)) return hr;
+    MakeCurrent();
+    Flush();
+    return D3D_OK;
+}
+
+HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                        DWORD stencil) {
+    Log("Clear %u %s 0x%x 0x%08x %.9g %u", count, rects ? "rects" : "null", flags, color, z,
+        stencil);
+    if (count > 0 && !rects) return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth_) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    Flush();
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
+    if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
+    if (!mask) return D3D_OK;
+    glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(color & 0xFF) / 255.0f,
+                 static_cast<float>((color >> 24) & 0xFF) / 255.0f);
+    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    glClearStencil(static_cast<GLint>(stencil));
+    // Clear writes whatever the write masks say.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    appliedValid_ = false;
+    glEnable(GL_SCISSOR_TEST);
+    const D3DVIEWPORT9& vp = State().viewport;
+    const LONG vx1 = static_cast<LONG>(vp.X), vy1 = static_cast<LONG>(vp.Y);
+    const LONG vx2 = vx1 + static_cast<LONG>(vp.Width), vy2 = vy1 + static_cast<LONG>(vp.Height);
+    // Rows run top-down in the back buffer, so Direct3D's rectangles are GL's as they stand.
+    if (count == 0) {
+        glScissor(vx1, vy1, vx2 - vx1, vy2 - vy1);
+        glClear(mask);
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        const LONG x1 = std::max(rects[i].x1, vx1), y1 = std::max(rects[i].y1, vy1);
+        const LONG x2 = std::min(rects[i].x2, vx2), y2 = std::min(rects[i].y2, vy2);
+        if (x1 >= x2 || y1 >= y2) continue;
+        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glClear(mask);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) {
+    Log("Present");
+    if (InScene()) return D3DERR_INVALIDCALL;
+    if (source || dest || window || dirty)
+        WarnOnce(kWarnPresentRects,
+                 "IDirect3DDevice9::Present: rectangles, window override and dirty region are "
+                 "ignored; the whole back buffer goes to the device window");
+    MakeCurrent();
+    Flush();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool same =
+        width == static_cast<int>(backWidth_) && height == static_cast<int>(backHeight_);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(backWidth_), static_cast<GLint>(backHeight_), 0,
+                      height, width, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::ReadBackBuffer(std::vector<std::uint8_t>& rgba, UINT& width, UINT& height) {
+    MakeCurrent();
+    Flush();
+    width = backWidth_;
+    height = backHeight_;
+    rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    // Row 0 of the back buffer is the top of the picture.
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+GlDevice* AsGlDevice(IDirect3DDevice9* device) {
+    return dynamic_cast<GlDevice*>(device);
+}
+
+}  // namespace platform::gl

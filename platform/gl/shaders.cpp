@@ -1,0 +1,251 @@
+#include "platform/gl/shaders.h"
+
+#include <cstdio>
+#include <string>
+
+namespace platform::gl {
+
+namespace {
+
+// Matrices arrive as Direct3D stores them (row-major, row vectors); read column-major by GLSL,
+// M * v is then Direct3D's v * M.
+const char* const kVertexSource = R"(layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aDiffuse;
+layout(location = 3) in vec4 aSpecular;
+layout(location = 4) in vec2 aTexCoord;
+
+uniform int uFlags;
+uniform samplerBuffer uInstances;
+uniform int uInstanceBase;
+uniform mat4 uProjection;
+uniform vec2 uPixelOffset;   // half a pixel of the viewport, in clip units per w
+uniform vec4 uViewport;      // x, y, width, height in pixels, for pre-transformed vertices
+uniform ivec4 uMaterialSource;  // diffuse, ambient, specular, emissive: 0 material, 1 colour 1, 2 colour 2
+uniform vec4 uGlobalAmbient;
+uniform int uLightCount;
+uniform vec4 uLightDiffuse[MAX_LIGHTS];
+uniform vec4 uLightSpecular[MAX_LIGHTS];
+uniform vec4 uLightAmbient[MAX_LIGHTS];
+uniform vec4 uLightPosition[MAX_LIGHTS];   // camera space; w is the range
+uniform vec4 uLightDirection[MAX_LIGHTS];  // camera space, towards the light; w is 0 directional, 1 point
+uniform vec4 uLightAttenuation[MAX_LIGHTS];
+
+out vec4 vDiffuse;
+out vec3 vSpecular;
+out vec2 vTexCoord;
+
+bool Has(int flag) { return (uFlags & flag) != 0; }
+
+vec4 Fetch(int k) {
+    return texelFetch(uInstances, (uInstanceBase + gl_InstanceID) * TEXELS_PER_INSTANCE + k);
+}
+
+vec4 Source(int source, vec4 material) {
+    if (source == 1 && Has(HAS_DIFFUSE)) return aDiffuse;
+    if (source == 2 && Has(HAS_SPECULAR)) return aSpecular;
+    return material;
+}
+
+void main() {
+    vTexCoord = Has(HAS_TEXCOORD) ? aTexCoord : vec2(0.0);
+    if (Has(PRETRANSFORMED)) {
+        // Pre-transformed: pixels with Direct3D's centres at integers, z as depth, 1/w.
+        float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+        vec2 ndc = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
+        gl_Position = vec4(ndc * w, (2.0 * aPosition.z - 1.0) * w, w);
+        vDiffuse = Has(HAS_DIFFUSE) ? aDiffuse : vec4(1.0);
+        vSpecular = Has(HAS_SPECULAR) ? aSpecular.rgb : vec3(0.0);
+        return;
+    }
+    mat4 worldView = mat4(Fetch(0), Fetch(1), Fetch(2), Fetch(3));
+    vec4 camera = worldView * vec4(aPosition.xyz, 1.0);
+    vec4 clip = uProjection * camera;
+    // Direct3D's clip z runs 0..w, GL's -w..w; rows run top-down in the back buffer.
+    gl_Position = vec4(clip.x + clip.w * uPixelOffset.x, -clip.y + clip.w * uPixelOffset.y,
+                       2.0 * clip.z - clip.w, clip.w);
+    if (!Has(LIGHTING)) {
+        vDiffuse = Has(HAS_DIFFUSE) ? aDiffuse : vec4(1.0);
+        vSpecular = Has(HAS_SPECULAR) ? aSpecular.rgb : vec3(0.0);
+        return;
+    }
+    vec4 n0 = Fetch(4);
+    float power = n0.w;
+    vec4 md = Source(uMaterialSource.x, Fetch(7));
+    vec4 ma = Source(uMaterialSource.y, Fetch(8));
+    vec4 ms = Source(uMaterialSource.z, Fetch(9));
+    vec4 me = Source(uMaterialSource.w, Fetch(10));
+
+    vec3 normal = vec3(0.0);
+    if (Has(HAS_NORMAL)) {
+        normal = mat3(n0.xyz, Fetch(5).xyz, Fetch(6).xyz) * aNormal;
+        if (Has(NORMALIZE) && dot(normal, normal) > 0.0) normal = normalize(normal);
+    }
+    vec3 ambient = uGlobalAmbient.rgb;
+    vec3 diffuse = vec3(0.0);
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+        vec3 toLight = uLightDirection[i].xyz;
+        float attenuation = 1.0;
+        if (uLightDirection[i].w != 0.0) {
+            vec3 d = uLightPosition[i].xyz - camera.xyz;
+            float distance = length(d);
+            if (distance > uLightPosition[i].w) continue;
+            toLight = distance > 0.0 ? d / distance : vec3(0.0);
+            vec3 a = uLightAttenuation[i].xyz;
+            float sum = a.x + a.y * distance + a.z * distance * distance;
+            attenuation = sum > 0.0 ? 1.0 / sum : 1.0;
+        }
+        ambient += attenuation * uLightAmbient[i].rgb;
+        if (!Has(HAS_NORMAL)) continue;
+        float nl = dot(normal, toLight);
+        if (nl <= 0.0) continue;
+        diffuse += attenuation * nl * uLightDiffuse[i].rgb;
+        if (Has(SPECULAR_ENABLE)) {
+            vec3 toEye = Has(LOCAL_VIEWER) ? normalize(-camera.xyz) : vec3(0.0, 0.0, -1.0);
+            vec3 h = normalize(toEye + toLight);
+            float nh = max(dot(normal, h), 0.0);
+            float f = power == 0.0 ? 1.0 : (nh > 0.0 ? pow(nh, power) : 0.0);
+            specular += attenuation * f * uLightSpecular[i].rgb;
+        }
+    }
+    vDiffuse = vec4(clamp(me.rgb + ma.rgb * ambient + md.rgb * diffuse, 0.0, 1.0),
+                    clamp(md.a, 0.0, 1.0));
+    vSpecular = clamp(ms.rgb * specular, 0.0, 1.0);
+}
+)";
+
+const char* const kFragmentSource = R"(in vec4 vDiffuse;
+in vec3 vSpecular;
+in vec2 vTexCoord;
+
+uniform int uFlags;
+uniform sampler2D uTexture;
+uniform ivec4 uStage;      // colour op, arg1, arg2, alpha op; alpha args in uAlphaTest.zw
+uniform ivec4 uAlphaTest;  // function (Direct3D's numbering, 8 = always), reference, alpha arg1, arg2
+
+out vec4 fragColor;
+
+bool Has(int flag) { return (uFlags & flag) != 0; }
+
+vec4 Argument(int arg, vec4 texel) {
+    return arg == 2 ? texel : vDiffuse;  // D3DTA_TEXTURE, else diffuse (current at stage 0)
+}
+
+vec4 Operate(int op, vec4 a1, vec4 a2) {
+    if (op == 2) return a1;
+    if (op == 3) return a2;
+    if (op == 4) return a1 * a2;
+    return vDiffuse;
+}
+
+bool Compare(int function, int a, int reference) {
+    if (function == 1) return false;
+    if (function == 2) return a < reference;
+    if (function == 3) return a == reference;
+    if (function == 4) return a <= reference;
+    if (function == 5) return a > reference;
+    if (function == 6) return a != reference;
+    if (function == 7) return a >= reference;
+    return true;
+}
+
+void main() {
+    vec4 colour = vDiffuse;
+    if (Has(HAS_TEXTURE) && !Has(STAGE_DISABLED)) {
+        vec4 texel = Has(HAS_TEXCOORD) ? texture(uTexture, vTexCoord) : texelFetch(uTexture, ivec2(0), 0);
+        colour.rgb = Operate(uStage.x, Argument(uStage.y, texel), Argument(uStage.z, texel)).rgb;
+        colour.a = Operate(uStage.w, Argument(uAlphaTest.z, texel), Argument(uAlphaTest.w, texel)).a;
+    }
+    if (Has(SPECULAR_ENABLE)) colour.rgb = min(colour.rgb + vSpecular, vec3(1.0));
+    if (uAlphaTest.x != 8 && !Compare(uAlphaTest.x, int(colour.a * 255.0 + 0.5), uAlphaTest.y))
+        discard;
+    fragColor = colour;
+}
+)";
+
+// The flag values and sizes both stages share, written from the C++ constants.
+std::string Prelude() {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "#version 330 core\n"
+                  "#define PRETRANSFORMED %d\n#define HAS_NORMAL %d\n#define HAS_DIFFUSE %d\n"
+                  "#define HAS_SPECULAR %d\n#define HAS_TEXCOORD %d\n#define LIGHTING %d\n"
+                  "#define NORMALIZE %d\n#define LOCAL_VIEWER %d\n#define SPECULAR_ENABLE %d\n"
+                  "#define HAS_TEXTURE %d\n#define STAGE_DISABLED %d\n#define MAX_LIGHTS %d\n"
+                  "#define TEXELS_PER_INSTANCE %d\n",
+                  kFlagPretransformed, kFlagHasNormal, kFlagHasDiffuse, kFlagHasSpecular,
+                  kFlagHasTexCoord, kFlagLighting, kFlagNormalize, kFlagLocalViewer,
+                  kFlagSpecularEnable, kFlagHasTexture, kFlagStageDisabled, kMaxLights,
+                  kTexelsPerInstance);
+    return text;
+}
+
+GLuint Compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    const std::string prelude = Prelude();
+    const char* parts[] = {prelude.c_str(), source};
+    glShaderSource(shader, 2, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "veerbird_gl: %s shader does not compile: %s\n",
+                     type == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+Program BuildProgram() {
+    Program p;
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return p;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        std::fprintf(stderr, "veerbird_gl: the pipeline program does not link: %s\n", log);
+        glDeleteProgram(program);
+        return p;
+    }
+    p.name = program;
+    p.flags = glGetUniformLocation(program, "uFlags");
+    p.instances = glGetUniformLocation(program, "uInstances");
+    p.instanceBase = glGetUniformLocation(program, "uInstanceBase");
+    p.projection = glGetUniformLocation(program, "uProjection");
+    p.pixelOffset = glGetUniformLocation(program, "uPixelOffset");
+    p.viewport = glGetUniformLocation(program, "uViewport");
+    p.materialSource = glGetUniformLocation(program, "uMaterialSource");
+    p.globalAmbient = glGetUniformLocation(program, "uGlobalAmbient");
+    p.lightCount = glGetUniformLocation(program, "uLightCount");
+    p.lightDiffuse = glGetUniformLocation(program, "uLightDiffuse");
+    p.lightSpecular = glGetUniformLocation(program, "uLightSpecular");
+    p.lightAmbient = glGetUniformLocation(program, "uLightAmbient");
+    p.lightPosition = glGetUniformLocation(program, "uLightPosition");
+    p.lightDirection = glGetUniformLocation(program, "uLightDirection");
+    p.lightAttenuation = glGetUniformLocation(program, "uLightAttenuation");
+    p.texture = glGetUniformLocation(program, "uTexture");
+    p.stage = glGetUniformLocation(program, "uStage");
+    p.alphaTest = glGetUniformLocation(program, "uAlphaTest");
+    return p;
+}
+
+}  // namespace platform::gl
