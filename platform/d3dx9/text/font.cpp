@@ -58,6 +58,13 @@ Font::Font(IDirect3DDevice9* device, std::unique_ptr<FaceSet> faces)
       atlas_(device, faces_->CellHeight()),
       shaping_(hb_buffer_create()) {
     device_->AddRef();
+    // Room for the longest screen text in every slot, so that a new text of known glyphs
+    // (the running seconds) reuses storage instead of growing it.
+    for (TextLayout& layout : layouts_) {
+        layout.text.reserve(64);
+        layout.glyphs.reserve(128);
+        layout.lines.reserve(8);
+    }
 }
 
 Font::~Font() {
@@ -258,7 +265,11 @@ INT Font::DrawTextW(ID3DXSprite* sprite, LPCWSTR text, INT count, LPRECT rect, D
                 y += cutTop;
             }
             const D3DXVECTOR3 position(static_cast<float>(x), static_cast<float>(y), 0.0f);
-            target->Draw(atlas_.Page(glyph.page), &source, nullptr, &position, color);
+            if (FAILED(target->Draw(atlas_.Page(glyph.page), &source, nullptr, &position, color))) {
+                // The sprite has said why (usually: no Begin); one refusal is enough.
+                if (!sprite) target->End();
+                return 0;
+            }
         }
     }
     if (!sprite) target->End();

@@ -267,7 +267,26 @@ TEST_F(FontTest, DrawingKnownTextsAllocatesNothing) {
     frame();
     const long before = testsupport::AllocationCount();
     for (int i = 0; i < 100; ++i) frame();
-    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "the same texts again";
+
+    // The running seconds: a new text every second, made of glyphs already cached.
+    RECT rect = {10, 10, 200, 40};
+    DrawAsTheGame(L"기록 0123456789", rect, DT_NOCLIP);
+    const long beforeSeconds = testsupport::AllocationCount();
+    wchar_t seconds[20];
+    for (int s = 10; s < 1000; ++s) {
+        std::swprintf(seconds, 20, L"기록 %d", s);
+        DrawAsTheGame(seconds, rect, DT_NOCLIP);
+    }
+    EXPECT_EQ(testsupport::AllocationCount() - beforeSeconds, 0) << "new texts of known glyphs";
+}
+
+TEST_F(FontTest, ASpriteOutsideBeginDrawsNothingAndSaysSoOnce) {
+    RECT rect = {0, 0, 800, 600};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(font_->DrawTextW(sprite_, kTitleText, -1, &rect, kCentred, 0xFFFFFFFF), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(FontTest, DeviceResetsOnlyBetweenOnLostDeviceAndOnResetDevice) {

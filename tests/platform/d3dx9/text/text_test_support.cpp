@@ -54,3 +54,9 @@ int CountCalls(const platform::RecordingDevice& device, const std::string& prefi
 }
 
 }  // namespace testsupport
+
+// fontconfig keeps a few hundred bytes from its own initialisation unreachable; that is its
+// leak, not ours, and a sanitizer build must still fail on ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
