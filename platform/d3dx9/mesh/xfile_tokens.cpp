@@ -225,7 +225,10 @@ void Tokenizer::LoadText() {
             if (*to == '\n') ++line_;
             ++to;
         }
-        if (to == end_) Fail(c == '"' ? "unterminated string" : "unterminated GUID");
+        if (to == end_) {
+            line_ = token_.line;
+            Fail(c == '"' ? "unterminated string" : "unterminated GUID");
+        }
         token_.kind = c == '"' ? TokenKind::String : TokenKind::Guid;
         token_.text = text(from, to);
         pos_ = to + 1;
@@ -461,7 +464,7 @@ void Tokenizer::CheckCount(std::uint64_t count, std::uint64_t numbersEach, const
 
 XFileError Tokenizer::At(const std::string& message) const {
     if (encoding_ == Encoding::Text) return XFileError{message, loaded_ ? token_.line : line_, -1};
-    return XFileError{message, 0, loaded_ ? token_.offset : pos_ - begin_};
+    return XFileError{message, 0, token_.offset};
 }
 
 void Tokenizer::Fail(const std::string& message) const {
