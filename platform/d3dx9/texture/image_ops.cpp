@@ -82,12 +82,12 @@ void EncodeBlocks(const RgbaImage& image, D3DFORMAT format, std::uint8_t* bits, 
             }
             std::uint8_t* out = bits + std::size_t{by} * pitch + bx * blockBytes;
             if (format == D3DFMT_DXT1) {
-                stb_compress_dxt_block(out, block, 0, STB_DXT_HIGHQUAL);
+                stb_compress_dxt_block(out, block, 0, STB_DXT_NORMAL);
             } else if (format == D3DFMT_DXT5) {
-                stb_compress_dxt_block(out, block, 1, STB_DXT_HIGHQUAL);
+                stb_compress_dxt_block(out, block, 1, STB_DXT_NORMAL);
             } else {
                 EncodeExplicitAlpha(block, out);
-                stb_compress_dxt_block(out + 8, block, 0, STB_DXT_HIGHQUAL);
+                stb_compress_dxt_block(out + 8, block, 0, STB_DXT_NORMAL);
             }
         }
     }

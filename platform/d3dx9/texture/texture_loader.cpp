@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -45,7 +46,7 @@ void CopyStoredLevel(D3DFORMAT format, const DdsLevel& level, const D3DLOCKED_RE
 struct Source {
     bool isDds = false;
     DdsFile dds;
-    RgbaImage top;  // the top level as RGBA, when something needs it
+    RgbaImage base;  // what the made levels start from: the image, or the last stored level
     UINT width = 0;
     UINT height = 0;
 };
@@ -67,9 +68,9 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std:
         source.height = source.dds.levels[0].height;
         format = source.dds.format == D3DFMT_R8G8B8 ? D3DFMT_X8R8G8B8 : source.dds.format;
     } else {
-        if (!DecodeCommonImage(bytes, size, &source.top, &error)) return Refuse(name, error);
-        source.width = source.top.width;
-        source.height = source.top.height;
+        if (!DecodeCommonImage(bytes, size, &source.base, &error)) return Refuse(name, error);
+        source.width = source.base.width;
+        source.height = source.base.height;
     }
 
     UINT width = NextPowerOfTwo(source.width);
@@ -79,9 +80,9 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std:
     // Stored levels are used as they are; the rest come from the last one by box filtering.
     UINT stored = source.isDds && !resized ? static_cast<UINT>(source.dds.levels.size()) : 0;
     if (source.isDds && stored < levels) {
-        source.top = DecodeDdsLevel(source.dds.format, source.dds.levels[0]);
+        source.base = DecodeDdsLevel(source.dds.format, source.dds.levels[stored ? stored - 1 : 0]);
         // stb_dxt writes no one-bit alpha: made levels of a DXT1 with holes would lose them.
-        if (format == D3DFMT_DXT1 && HasTransparency(source.top)) format = D3DFMT_A8R8G8B8;
+        if (format == D3DFMT_DXT1 && HasTransparency(source.base)) format = D3DFMT_A8R8G8B8;
     }
 
     IDirect3DTexture9* made = nullptr;
@@ -106,7 +107,7 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std:
             const DdsLevel& level = source.dds.levels[i];
             if (format == source.dds.format) {
                 CopyStoredLevel(format, level, locked);
-                if (madeNext) current = i == 0 ? source.top : DecodeDdsLevel(format, level);
+                if (madeNext) current = std::move(source.base);
             } else {
                 current = DecodeDdsLevel(source.dds.format, level);
                 EncodeRgba(current, format, static_cast<std::uint8_t*>(locked.pBits),
@@ -114,7 +115,7 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std:
             }
         } else {
             if (i == 0)
-                current = resized ? Resample(source.top, width, height) : source.top;
+                current = resized ? Resample(source.base, width, height) : std::move(source.base);
             else
                 current = BoxHalve(current);
             EncodeRgba(current, format, static_cast<std::uint8_t*>(locked.pBits),
