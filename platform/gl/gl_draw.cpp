@@ -556,7 +556,12 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     GLenum mode = 0;
     GLsizei count = 0;
     const UINT stride = State().streamStride;
-    if (!Primitive(type, primitiveCount, &mode, &count) || stride == 0 ||
+    if (!Primitive(type, primitiveCount, &mode, &count)) {
+        std::fprintf(stderr, "IDirect3DDevice9::DrawPrimitive: bad primitive type %u or count %u\n",
+                     type, primitiveCount);
+        return D3DERR_INVALIDCALL;
+    }
+    if (stride == 0 ||
         (static_cast<std::uint64_t>(startVertex) + static_cast<std::uint64_t>(count)) * stride +
                 State().streamOffset >
             vb->Size()) {
