@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 #include <numeric>
-#include <tuple>
 
 #include "platform/d3dx9/mesh/mesh.h"
 
@@ -26,46 +25,44 @@ float Unsigned0(float v) {
 // (itself when none does), so that split vertices still join their neighbours.
 std::vector<DWORD> PointReps(const std::vector<D3DVECTOR>& positions, float epsilon) {
     const DWORD count = static_cast<DWORD>(positions.size());
+    struct Key {
+        float x, y, z;
+        DWORD v;
+    };
+    std::vector<Key> keys(count);
+    for (DWORD v = 0; v < count; ++v) {
+        keys[v] = {Unsigned0(positions[v].x), Unsigned0(positions[v].y), Unsigned0(positions[v].z),
+                   v};
+    }
     std::vector<DWORD> reps(count);
-    std::vector<DWORD> order(count);
-    std::iota(order.begin(), order.end(), 0u);
     std::iota(reps.begin(), reps.end(), 0u);
     if (epsilon == 0.0f) {
-        auto key = [&](DWORD v) {
-            const D3DVECTOR& p = positions[v];
-            return std::make_tuple(Unsigned0(p.x), Unsigned0(p.y), Unsigned0(p.z), v);
-        };
-        std::sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return key(a) < key(b); });
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.x != b.x) return a.x < b.x;
+            if (a.y != b.y) return a.y < b.y;
+            if (a.z != b.z) return a.z < b.z;
+            return a.v < b.v;
+        });
         for (DWORD i = 1; i < count; ++i) {
-            const D3DVECTOR& p = positions[order[i]];
-            const D3DVECTOR& q = positions[order[i - 1]];
-            if (p.x == q.x && p.y == q.y && p.z == q.z) reps[order[i]] = reps[order[i - 1]];
+            const Key& p = keys[i];
+            const Key& q = keys[i - 1];
+            if (p.x == q.x && p.y == q.y && p.z == q.z) reps[p.v] = reps[q.v];
         }
         return reps;
     }
-    std::sort(order.begin(), order.end(),
-              [&](DWORD a, DWORD b) { return positions[a].x < positions[b].x; });
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.x < b.x; });
     for (DWORD i = 0; i < count; ++i) {
-        const D3DVECTOR& p = positions[order[i]];
+        const Key& p = keys[i];
         for (DWORD j = i; j-- > 0;) {
-            const D3DVECTOR& q = positions[order[j]];
+            const Key& q = keys[j];
             if (p.x - q.x > epsilon) break;
             if (std::fabs(p.y - q.y) <= epsilon && std::fabs(p.z - q.z) <= epsilon) {
-                reps[order[i]] = std::min(reps[order[i]], reps[order[j]]);
+                reps[p.v] = std::min(reps[p.v], reps[q.v]);
             }
         }
     }
     return reps;
 }
-
-struct HalfEdge {
-    DWORD from;
-    DWORD to;
-    DWORD slot;  // face * 3 + edge
-    bool operator<(const HalfEdge& o) const {
-        return from != o.from ? from < o.from : (to != o.to ? to < o.to : slot < o.slot);
-    }
-};
 
 }  // namespace
 
@@ -78,29 +75,35 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, DWORD* adjacency) {
         if (SUCCEEDED(hr)) hr = ReadPositions(positions);
         if (FAILED(hr)) return hr;
         const std::vector<DWORD> reps = PointReps(positions, epsilon);
-        auto rep = [&](DWORD index) { return index < reps.size() ? reps[index] : index; };
-
-        std::vector<HalfEdge> edges;
-        edges.reserve(indices.size());
-        for (DWORD slot = 0; slot < indices.size(); ++slot) {
-            const DWORD face = slot / 3;
-            const DWORD next = face * 3 + (slot % 3 + 1) % 3;
-            edges.push_back({rep(indices[slot]), rep(indices[next]), slot});
+        const DWORD slots = static_cast<DWORD>(indices.size());
+        std::vector<DWORD> from(slots), to(slots);
+        for (DWORD slot = 0; slot < slots; ++slot) {
+            const DWORD next = slot / 3 * 3 + (slot % 3 + 1) % 3;
+            if (indices[slot] >= reps.size() || indices[next] >= reps.size()) {
+                return D3DERR_INVALIDCALL;
+            }
+            from[slot] = reps[indices[slot]];
+            to[slot] = reps[indices[next]];
         }
-        std::vector<HalfEdge> sorted = edges;
-        std::sort(sorted.begin(), sorted.end());
-        std::fill(adjacency, adjacency + indices.size(), kNoFace);
-        std::vector<bool> matched(indices.size(), false);
+        // Half-edges bucketed by their first vertex, in slot order within each bucket.
+        std::vector<DWORD> start(reps.size() + 1, 0);
+        for (DWORD slot = 0; slot < slots; ++slot) ++start[from[slot] + 1];
+        for (size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        std::vector<DWORD> bucket(slots);
+        std::vector<DWORD> fill(start.begin(), start.end() - 1);
+        for (DWORD slot = 0; slot < slots; ++slot) bucket[fill[from[slot]]++] = slot;
+
+        std::fill(adjacency, adjacency + slots, kNoFace);
+        std::vector<unsigned char> matched(slots, 0);
         // In face order, each edge takes the first free face that runs the same edge backwards.
-        for (const HalfEdge& edge : edges) {
-            if (matched[edge.slot] || edge.from == edge.to) continue;
-            auto it =
-                std::lower_bound(sorted.begin(), sorted.end(), HalfEdge{edge.to, edge.from, 0});
-            for (; it != sorted.end() && it->from == edge.to && it->to == edge.from; ++it) {
-                if (matched[it->slot] || it->slot / 3 == edge.slot / 3) continue;
-                matched[it->slot] = matched[edge.slot] = true;
-                adjacency[edge.slot] = it->slot / 3;
-                adjacency[it->slot] = edge.slot / 3;
+        for (DWORD slot = 0; slot < slots; ++slot) {
+            if (matched[slot] || from[slot] == to[slot]) continue;
+            for (DWORD i = start[to[slot]]; i < start[to[slot] + 1]; ++i) {
+                const DWORD other = bucket[i];
+                if (matched[other] || to[other] != from[slot] || other / 3 == slot / 3) continue;
+                matched[other] = matched[slot] = 1;
+                adjacency[slot] = other / 3;
+                adjacency[other] = slot / 3;
                 break;
             }
         }
