@@ -435,8 +435,9 @@ void CaptureFrame(long frame, bool drawn) {
         if (!drawn) {
             std::fprintf(stderr, "Frame %ld was not drawn; %s not written.\n", frame,
                          request.path.c_str());
-        } else if (!platform::gl::WriteBackBufferPng(f.device, request.path.c_str())) {
-            std::fprintf(stderr, "Could not write frame %ld to %s.\n", frame, request.path.c_str());
+        } else {
+            // Says on stderr itself why a file could not be written.
+            platform::gl::WriteBackBufferPng(f.device, request.path.c_str());
         }
     }
 }

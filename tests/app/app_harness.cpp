@@ -1,0 +1,113 @@
+#include "tests/app/app_harness.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/callbacks.h"
+#include "app/globals.h"
+#include "game/game.h"
+#include "platform/framework/framework_host.h"
+#include "render/render_frame.h"
+
+namespace app_testing {
+
+namespace {
+
+AppRun& Of(void* context) {
+    return *static_cast<AppRun*>(context);
+}
+
+HRESULT Created(IDirect3DDevice9* device, const D3DSURFACE_DESC* desc, void* c) {
+    Of(c).events.push_back("created");
+    Of(c).deviceType = DXUTGetDeviceSettings().d3d9.DeviceType;
+    return DeviceCreated(device, desc, nullptr);
+}
+HRESULT Reset(IDirect3DDevice9* device, const D3DSURFACE_DESC* desc, void* c) {
+    Of(c).events.push_back("reset");
+    return DeviceReset(device, desc, nullptr);
+}
+void Lost(void* c) {
+    Of(c).events.push_back("lost");
+    DeviceLost(nullptr);
+}
+void Destroyed(void* c) {
+    Of(c).events.push_back("destroyed");
+    DeviceDestroyed(nullptr);
+}
+void Render(IDirect3DDevice9* device, double time, float elapsed, void* c) {
+    if (!Of(c).drawn.empty()) Of(c).drawn.back() = true;
+    RenderFrame(device, time, elapsed, nullptr);
+}
+void Move(double time, float elapsed, void* c) {
+    AppRun& run = Of(c);
+    AdvanceFrame(time, elapsed, nullptr);
+    const long frame = static_cast<long>(run.states.size());
+    run.states.push_back(GameInstance->state);
+    run.drawn.push_back(false);
+    if (run.everyFrame) run.everyFrame(frame);
+    auto action = run.actions.find(frame);
+    if (action != run.actions.end()) action->second();
+}
+
+}  // namespace
+
+std::string MediaDir() {
+    const std::string dir = std::string(VEERBIRD_SOURCE_DIR) + "/media";
+    for (const char* name : {"Bird.X", "Ammo.X", "Skies.dds"}) {
+        if (!std::ifstream(dir + "/" + name)) return "";
+    }
+    return dir;
+}
+
+std::string WriteKeyScript(const std::string& name, const std::string& text) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/veerbird-app-test-" +
+                             std::to_string(getpid()) + "-" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+void RunApp(AppRun& run, const std::vector<std::string>& args) {
+    platform::framework::SetCommandLine(args);
+    DXUTSetCallbackD3D9DeviceAcceptable(AcceptDevice, nullptr);
+    DXUTSetCallbackD3D9DeviceCreated(Created, &run);
+    DXUTSetCallbackD3D9DeviceReset(Reset, &run);
+    DXUTSetCallbackD3D9FrameRender(Render, &run);
+    DXUTSetCallbackD3D9DeviceLost(Lost, &run);
+    DXUTSetCallbackD3D9DeviceDestroyed(Destroyed, &run);
+    DXUTSetCallbackDeviceChanging(AcceptDeviceSettings, nullptr);
+    DXUTSetCallbackMsgProc(HandleMessage, nullptr);
+    DXUTSetCallbackFrameMove(Move, &run);
+    DXUTInit(true, true, nullptr, false);
+    DXUTSetHotkeyHandling(true, true, true);
+    DXUTSetCursorSettings(true, true);
+    DXUTCreateWindow(L"Veerbird");
+    DXUTCreateDevice(true, 800, 600);
+    DXUTMainLoop();
+    DXUTShutdown();
+    run.exitCode = DXUTGetExitCode();
+}
+
+void PressKey(int sdlKey, int sdlScancode, unsigned short mod) {
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sdlKey;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+}
+
+void PushWindowEvent(unsigned char which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = which;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace app_testing

@@ -1,0 +1,82 @@
+// The real program, headless and scripted: title, a game until the bird is hit, the result,
+// and back to the title, with captured frames.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Width and height from a PNG's header, or 0 x 0 when it is not one.
+std::pair<unsigned, unsigned> PngSize(const std::string& png) {
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        png.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(EndToEndTest, ScriptedGameFromTitleToResultAndBack) {
+    const std::string source = VEERBIRD_SOURCE_DIR;
+    const std::string media = source + "/media";
+    const std::string demo = source + "/tools/sim/demo.txt";
+    for (const std::string& file :
+         {media + "/Bird.X", media + "/Ammo.X", media + "/Skies.dds", demo}) {
+        if (!std::ifstream(file)) GTEST_SKIP() << file << " is not there yet";
+    }
+    char dirTemplate[] = "/tmp/veerbird-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string out = dirTemplate;
+
+    // The demo starts a game on frame 5, is shot down near frame 1268 and presses Enter on the
+    // result screen at frame 1340.
+    struct Shot {
+        long frame;
+        const char* name;
+    };
+    const Shot shots[] = {{3, "title"}, {600, "playing"}, {1330, "result"}, {1395, "title-again"}};
+    std::string command = "cd '" + media +
+                          "' && '" VEERBIRD_EXE "' -headless -constantframetime:0.016 -keys:'" +
+                          demo + "' -quitafterframe:1400";
+    for (const Shot& s : shots)
+        command += " -capture:" + std::to_string(s.frame) + ":'" + out + "/" + s.name + ".png'";
+    command += " 2> '" + out + "/stderr.txt'";
+
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    const int code = WEXITSTATUS(status);
+    const std::string err = ReadFile(out + "/stderr.txt");
+    // 10 where only the software rasterizer exists, 0 on a hardware driver.
+    EXPECT_TRUE(code == 0 || code == 10) << "exit code " << code << "\n" << err;
+    EXPECT_EQ(err.find("cannot"), std::string::npos) << err;
+
+    std::string images[4];
+    for (int i = 0; i < 4; ++i) {
+        images[i] = ReadFile(out + "/" + shots[i].name + ".png");
+        EXPECT_EQ(PngSize(images[i]), std::make_pair(800u, 600u)) << shots[i].name;
+    }
+    EXPECT_NE(images[0], images[1]) << "play looks like the title";
+    EXPECT_NE(images[1], images[2]) << "the result looks like play";
+    EXPECT_NE(images[2], images[3]) << "the title did not come back";
+
+    for (const Shot& s : shots) std::remove((out + "/" + s.name + ".png").c_str());
+    std::remove((out + "/stderr.txt").c_str());
+    rmdir(out.c_str());
+}
+
+}  // namespace
