@@ -12,6 +12,14 @@ if(VEERBIRD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# What the sanitizers are told in tests: stop at the first report, print a stack for UBSan,
+# and leave the process-lifetime allocations of the system libraries (Mesa, fontconfig, SDL)
+# out of the leak report. tools/ci/sanitize.sh exports the same for tests not made here.
+set(VEERBIRD_SANITIZER_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+
 # veerbird_target(<target>): warnings as errors and the float rules, for our own code only.
 function(veerbird_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror ${VEERBIRD_FP_FLAGS})
@@ -34,7 +42,14 @@ function(veerbird_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  set(environment)
   if(ARG_GL)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+    list(APPEND environment "SDL_VIDEODRIVER=offscreen")
+  endif()
+  if(VEERBIRD_SANITIZE)
+    list(APPEND environment ${VEERBIRD_SANITIZER_ENVIRONMENT})
+  endif()
+  if(environment)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()

@@ -1,0 +1,199 @@
+// veerbird-bench: the game's figures in one run. Google Benchmark times the frame step, a wave
+// and the two frames; then the built game runs as a child for start-up and peak memory, and a
+// counter of operator new measures the allocations of a steady play frame.
+//
+//   veerbird-bench [--quick] [--game=PATH] [--benchmark_...]
+//
+// --quick runs everything briefly (for CI); --game names the veerbird executable to run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/app/allocations.h"
+#include "bench/app/play_scene.h"
+#include "bench/app/program_runs.h"
+
+namespace {
+
+struct Options {
+    bool quick = false;
+    std::string game = VEERBIRD_GAME_PATH;
+    std::vector<char*> benchmarkArgs;  // what Google Benchmark gets
+};
+
+// Keeps each benchmark's real time per iteration, in seconds, besides printing it.
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    explicit Collector(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            seconds[run.benchmark_name()] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+    // The time of name, or a negative number when it did not run.
+    double Of(const std::string& name) const {
+        auto it = seconds.find(name);
+        return it == seconds.end() ? -1.0 : it->second;
+    }
+
+  private:
+    std::map<std::string, double> seconds;
+};
+
+std::string CpuModel() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos)
+                return line.substr(line.find_first_not_of(' ', colon + 1));
+        }
+    }
+    return "unknown";
+}
+
+void PrintTime(const char* label, double seconds) {
+    if (seconds < 0) {
+        std::printf("%-34s not measured\n", label);
+    } else if (seconds < 1e-3) {
+        std::printf("%-34s %.1f us\n", label, seconds * 1e6);
+    } else {
+        std::printf("%-34s %.2f ms\n", label, seconds * 1e3);
+    }
+}
+
+// Median wall time of runs of the game up to its first presented frame; negative on a failure.
+double StartUpSeconds(const Options& options, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const bench::ChildRun run =
+            bench::RunProgram(options.game, VEERBIRD_MEDIA_DIR,
+                              {"-headless", "-noerrormsgboxes", "-quitafterframe:1"});
+        if (!run.started || (run.exitCode != 0 && run.exitCode != 10)) {
+            std::fprintf(stderr, "veerbird-bench: start-up run ended with %d:\n%s", run.exitCode,
+                         run.output.c_str());
+            return -1;
+        }
+        times.push_back(run.wallSeconds);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    options.benchmarkArgs.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            options.quick = true;
+        } else if (std::strncmp(argv[i], "--game=", 7) == 0) {
+            options.game = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--benchmark_", 12) == 0) {
+            options.benchmarkArgs.push_back(argv[i]);
+        } else {
+            std::fprintf(stderr, "veerbird-bench: unknown option %s\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: veerbird-bench [--quick] [--game=PATH] [--benchmark_...]\n");
+        return 1;
+    }
+    char quickTime[] = "--benchmark_min_time=0.02";
+    if (options.quick) options.benchmarkArgs.insert(options.benchmarkArgs.begin() + 1, quickTime);
+    int benchmarkArgc = static_cast<int>(options.benchmarkArgs.size());
+    benchmark::Initialize(&benchmarkArgc, options.benchmarkArgs.data());
+
+    auto scene = std::make_unique<bench::PlayScene>(VEERBIRD_MEDIA_DIR);
+    std::string renderer = scene->Renderer();
+    DWORD clock = 1000;
+    if (scene->ok()) {
+        // Warm up: shaders, the glyphs of every digit of the time text.
+        for (int i = 0; i < 100; ++i) scene->PlayFrame(clock += 113);
+        benchmark::RegisterBenchmark("BM_EmptyFrame", [&](benchmark::State& state) {
+            for (auto _ : state) scene->EmptyFrame();
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_PlayFrame", [&](benchmark::State& state) {
+            for (auto _ : state) scene->PlayFrame(clock += 16);
+        })->Unit(benchmark::kMicrosecond);
+    } else {
+        std::fprintf(stderr, "veerbird-bench: frames not measured: %s\n", scene->error().c_str());
+    }
+
+    Collector collector(isatty(STDOUT_FILENO) != 0);
+    benchmark::RunSpecifiedBenchmarks(&collector);
+
+    // Allocations of whole frames once warm; waves come and go as in play.
+    const int countedFrames = options.quick ? 100 : 400;
+    long allocations = -1;
+    if (scene->ok()) {
+        for (int i = 0; i < 60; ++i) scene->GameFrame(clock += 16);
+        const long before = bench::Allocations();
+        for (int i = 0; i < countedFrames; ++i) scene->GameFrame(clock += 16);
+        allocations = bench::Allocations() - before;
+    }
+    scene.reset();
+
+    const int startUpRuns = options.quick ? 1 : 5;
+    const double startUp = StartUpSeconds(options, startUpRuns);
+
+    const int gameFrames = options.quick ? 600 : 3750;
+    const std::string quitAfter = "-quitafterframe:" + std::to_string(gameFrames);
+    const std::string keys = std::string("-keys:") + VEERBIRD_DEMO_KEYS;
+    const bench::ChildRun game = bench::RunProgram(
+        options.game, VEERBIRD_MEDIA_DIR,
+        {"-headless", "-noerrormsgboxes", "-constantframetime:0.016", quitAfter, keys});
+    const bool gameOk = game.started && (game.exitCode == 0 || game.exitCode == 10);
+    if (!gameOk) {
+        std::fprintf(stderr, "veerbird-bench: the headless game ended with %d:\n%s", game.exitCode,
+                     game.output.c_str());
+    }
+
+    const double empty = collector.Of("BM_EmptyFrame");
+    const double play = collector.Of("BM_PlayFrame");
+    std::printf("\nVeerbird figures%s\n", options.quick ? " (quick run: rough)" : "");
+    std::printf("%-34s %ld x %s\n", "Machine", sysconf(_SC_NPROCESSORS_ONLN), CpuModel().c_str());
+    std::printf("%-34s %s\n", "Renderer", renderer.c_str());
+    PrintTime("Step, 512 records in flight", collector.Of("BM_Step"));
+    PrintTime("LaunchWave", collector.Of("BM_LaunchWave"));
+    PrintTime("Empty frame", empty);
+    PrintTime("Play frame", play);
+    if (empty > 0 && play > 0) std::printf("%-34s %.2f\n", "Play / empty frame", play / empty);
+    char label[64];
+    std::snprintf(label, sizeof label, "Start-up to first frame (%d run%s)", startUpRuns,
+                  startUpRuns == 1 ? "" : "s");
+    PrintTime(label, startUp);
+    if (gameOk) {
+        std::snprintf(label, sizeof label, "Peak resident, %d-frame game", gameFrames);
+        std::printf("%-34s %.1f MiB (ran %.2f s, CPU %.2f s)\n", label,
+                    game.maxResidentKiB / 1024.0, game.wallSeconds, game.cpuSeconds);
+    } else {
+        std::printf("%-34s not measured\n", "Peak resident");
+    }
+    if (allocations >= 0) {
+        std::snprintf(label, sizeof label, "Allocations per frame (%d)", countedFrames);
+        std::printf("%-34s %.3f (%ld in all)\n", label,
+                    static_cast<double>(allocations) / countedFrames, allocations);
+    } else {
+        std::printf("%-34s not measured\n", "Allocations per frame");
+    }
+    benchmark::Shutdown();
+    return scene == nullptr && startUp >= 0 && gameOk ? 0 : 2;
+}

@@ -1,0 +1,104 @@
+#include "bench/app/play_scene.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "app/globals.h"
+#include "platform/gl/offscreen.h"
+#include "platform/win32/host.h"
+#include "render/render_frame.h"
+
+namespace bench {
+
+namespace {
+
+// Enters dir for its lifetime and returns to the folder it came from.
+class EnterFolder {
+  public:
+    explicit EnterFolder(const char* dir) {
+        entered_ = getcwd(previous_, sizeof previous_) != nullptr && chdir(dir) == 0;
+    }
+    ~EnterFolder() {
+        if (entered_ && chdir(previous_) != 0) {
+            // Nowhere better to go; the bench does not depend on the folder afterwards.
+        }
+    }
+    bool entered() const { return entered_; }
+
+  private:
+    char previous_[PATH_MAX] = {};
+    bool entered_ = false;
+};
+
+}  // namespace
+
+PlayScene::PlayScene(const char* mediaDir) {
+    device_ = platform::gl::CreateOffscreenDevice(800, 600);
+    if (!device_) {
+        error_ = "no offscreen OpenGL 3.3 device";
+        return;
+    }
+    win32host::SetFixedTime(1000);
+    {
+        EnterFolder folder(mediaDir);
+        if (!folder.entered()) {
+            error_ = std::string("cannot enter the media folder ") + mediaDir;
+            return;
+        }
+        game_.LoadScene(device_);
+    }
+    if (!game_.birdMesh || !game_.ammoMesh || !game_.groundTexture || !game_.font) {
+        error_ = std::string("the scene did not load from ") + mediaDir;
+        return;
+    }
+    game_.Reset(800, 800, 1.0f);
+    game_.LaunchWave();
+    game_.LaunchWave();
+    game_.state = Playing;
+    game_.startTime = 1000.0f;
+    game_.lastStepTime = 1000.0f;
+    game_.bird.energy = INT_MAX / 2;  // hits do not end the run
+    camera_.Pitch(1.5f);
+    GameInstance = &game_;
+    CameraInstance = &camera_;
+}
+
+PlayScene::~PlayScene() {
+    GameInstance = nullptr;
+    CameraInstance = nullptr;
+    game_.ReleaseScene();
+    if (device_) device_->Release();
+}
+
+std::string PlayScene::Renderer() const {
+    if (!device_) return "none";
+    IDirect3D9* d3d = nullptr;
+    if (FAILED(device_->GetDirect3D(&d3d)) || !d3d) return "unknown";
+    D3DADAPTER_IDENTIFIER9 id{};
+    std::string name = SUCCEEDED(d3d->GetAdapterIdentifier(0, 0, &id)) ? id.Description : "unknown";
+    d3d->Release();
+    return name;
+}
+
+void PlayScene::EmptyFrame() {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    if (SUCCEEDED(device_->BeginScene())) device_->EndScene();
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void PlayScene::PlayFrame(DWORD ms) {
+    win32host::SetFixedTime(ms);
+    RenderFrame(device_, 0, 0, nullptr);
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void PlayScene::GameFrame(DWORD ms) {
+    win32host::SetFixedTime(ms);
+    game_.Update();
+    game_.Steer();
+    RenderFrame(device_, 0, 0, nullptr);
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace bench
