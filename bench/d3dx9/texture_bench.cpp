@@ -97,3 +97,5 @@ BENCHMARK(BM_LoadDdsDxt1TopLevelOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDdsDxt1FullChain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

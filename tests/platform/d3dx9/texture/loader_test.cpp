@@ -45,6 +45,21 @@ std::vector<std::uint8_t> ArgbBytes(const std::vector<Rgba>& pixels) {
     return bytes;
 }
 
+// The same 2x2 image as a JPEG, made once by stb_image_write (whose JPEG writer is not clean
+// under UBSan, so the tests do not run it).
+int CopyJpegFixture(const char* path, const std::uint8_t* /*rgba*/) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    std::string fixture =
+        std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/2x2.jpg";
+    if (!platform::ReadWholeFile(fixture, &bytes, &error)) return 0;
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return 0;
+    std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return written == bytes.size();
+}
+
 class TextureLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -261,9 +276,7 @@ TEST_F(TextureLoaderTest, CommonImagesAreRecognisedByContentNotName) {
         {"tga-named.bmp",
          [](const char* p, const std::uint8_t* d) { return stbi_write_tga(p, 2, 2, 4, d); }, false,
          true},
-        {"jpeg-named.tga",
-         [](const char* p, const std::uint8_t* d) { return stbi_write_jpg(p, 2, 2, 4, d, 100); },
-         true, false},
+        {"jpeg-named.tga", CopyJpegFixture, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,6 +368,15 @@ TEST_F(TextureLoaderTest, FuzzFindingsAreRefused) {
         std::string message = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find("too short"), std::string::npos) << message;
     }
+}
+
+TEST_F(TextureLoaderTest, PngWithAnEmptyDataChunkLoads) {
+    // Found by fuzzing: stb_image handles it, but only once its zero-length copy from a null
+    // buffer is exempt from the sanitizer's nonnull check.
+    ASSERT_EQ(LoadFile(std::string(VEERBIRD_SOURCE_DIR) +
+                       "/tests/platform/d3dx9/texture/regress/empty-idat.png"),
+              D3D_OK);
+    EXPECT_EQ(Pixel(ReadLevel(0), 0, 0), (Rgba{255, 0, 0, 255}));
 }
 
 }  // namespace
