@@ -660,6 +660,14 @@ HRESULT DXUTInit(bool parseCommandLine, bool showMsgBoxOnError, const WCHAR* ext
                     std::string("Could not open the display (") + SDL_GetError() +
                         "); -headless runs without one.");
     f.sdlStarted = true;
+    // SDL falls back to drawing offscreen when there is no display server; a player would see
+    // nothing, so that only happens on request (-headless or SDL_VIDEODRIVER).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!f.options.headless && !SDL_getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return Fail(DXUT_EXIT_NO_DIRECT3D, DXUTERR_NODIRECT3D,
+                    "Could not open the display: no display server was found; -headless runs "
+                    "without one.");
     f.lastCounter = f.statsStart = SDL_GetPerformanceCounter();
     return S_OK;
 }

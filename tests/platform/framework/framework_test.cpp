@@ -4,7 +4,10 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -136,6 +139,10 @@ void PushWindowEvent(Uint8 which) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = which;
     SDL_PushEvent(&e);
+}
+
+std::string BadScriptPath() {
+    return "/tmp/veerbird-framework-test-" + std::to_string(getpid()) + ".txt";
 }
 
 // The steps a program takes, as the game's entry point takes them.
@@ -290,6 +297,21 @@ TEST_F(FrameworkTest, ConstantFrameTimeDrivesTheSystemClock) {
     EXPECT_EQ(h_.clockInMoves, (std::vector<DWORD>{16, 32, 48, 64}));
 }
 
+TEST_F(FrameworkTest, KeyScriptFramesCountFrameMoveCalls) {
+    std::ofstream(BadScriptPath()) << "2 Enter+Left\n4 -\n";
+    std::vector<int> held;
+    for (long frame = 0; frame < 6; ++frame) {
+        h_.actions[frame] = [&] {
+            held.push_back((GetAsyncKeyState(VK_RETURN) < 0 ? 1 : 0) +
+                           (GetAsyncKeyState(VK_LEFT) < 0 ? 2 : 0) +
+                           (GetAsyncKeyState(VK_RIGHT) < 0 ? 4 : 0));
+        };
+    }
+    RunProgram(h_, {"-headless", "-keys:" + BadScriptPath(), "-quitafterframe:6"});
+    std::remove(BadScriptPath().c_str());
+    EXPECT_EQ(held, (std::vector<int>{0, 0, 3, 3, 0, 0}));
+}
+
 TEST_F(FrameworkTest, EscapeEndsTheProgramWithTheDeviceTypesExitCode) {
     struct Case {
         const char* label;
@@ -372,6 +394,16 @@ TEST_F(FrameworkTest, StartUpFailuresEndBeforeTheMainLoopWithTheirExitCodes) {
          {"-headless"},
          DXUT_EXIT_CREATING_DEVICE_OBJECTS,
          "failed"},
+        {"key script that cannot be read",
+         [](Harness&) {},
+         {"-headless", "-keys:/nonexistent/keys.txt"},
+         DXUT_EXIT_CALLED_INCORRECTLY,
+         "/nonexistent/keys.txt"},
+        {"key script out of order",
+         [](Harness&) { std::ofstream(BadScriptPath()) << "5 Enter\n3 -\n"; },
+         {"-headless", "-keys:" + BadScriptPath()},
+         DXUT_EXIT_CALLED_INCORRECTLY,
+         ":2:"},
         {"media not found",
          [](Harness& h) { h.createdResult = DXUTERR_MEDIANOTFOUND; },
          {"-headless"},
@@ -389,6 +421,7 @@ TEST_F(FrameworkTest, StartUpFailuresEndBeforeTheMainLoopWithTheirExitCodes) {
         EXPECT_EQ(h.moves, 0) << c.label;
         EXPECT_EQ(Count(h.events, "render"), 0) << c.label;
     }
+    std::remove(BadScriptPath().c_str());
 }
 
 TEST_F(FrameworkTest, NoAcceptedDeviceCreatesNothing) {
