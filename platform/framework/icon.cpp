@@ -50,9 +50,9 @@ Point Mirror(Point p) {
 
 // The colour at p and whether anything covers it; the bird's head points up.
 bool Sample(Point p, Colour* out) {
-    const std::array<Point, 4> innerWing{{{35, 27}, {50, 26}, {50, 38}, {35, 37}}};
-    const std::array<Point, 4> outerWing{{{50, 26}, {62, 30}, {60, 34}, {50, 38}}};
-    const std::array<Point, 3> tail{{{32, 42}, {24, 58}, {40, 58}}};
+    const std::array<Point, 4> innerWing{{{35, 25}, {50, 29}, {49, 37}, {35, 35}}};
+    const std::array<Point, 4> outerWing{{{50, 29}, {61, 37}, {59, 41}, {49, 37}}};
+    const std::array<Point, 3> tail{{{32, 40}, {25, 55}, {39, 55}}};
     const std::array<Point, 3> beak{{{32, 6}, {29.5f, 12}, {34.5f, 12}}};
     auto mirrored = [](auto shape) {
         for (Point& v : shape) v = Mirror(v);
