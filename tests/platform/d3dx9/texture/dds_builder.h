@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -62,7 +63,10 @@ inline std::vector<std::uint8_t> MakeDds(UINT width, UINT height, UINT levels,
     PutDword(bytes, 88, pf.bitCount);
     for (int i = 0; i < 4; ++i) PutDword(bytes, 92 + 4 * i, pf.masks[i]);
     PutDword(bytes, 108, 0x1000 | (levels > 1 ? 0x400008 : 0));
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    // resize + copy rather than insert: g++ 12 at -O3 warns falsely about insert here.
+    const std::size_t header = bytes.size();
+    bytes.resize(header + data.size());
+    if (!data.empty()) std::memcpy(bytes.data() + header, data.data(), data.size());
     return bytes;
 }
 
