@@ -16,6 +16,10 @@ struct GlBufferObject final : BackendData {
     GlDevice* device;
     GLuint name = 0;
     std::uint64_t version = 0;  // the resource version last uploaded
+    // Bounds of the positions of the last vertex range drawn, for whole-draw clipping.
+    std::uint64_t boundsVersion = 0;
+    UINT boundsOffset = 0, boundsStride = 0, boundsFirst = 0, boundsCount = 0;
+    float boundsMin[3] = {}, boundsMax[3] = {};
 };
 
 struct GlTextureObject final : BackendData {

@@ -81,15 +81,7 @@ bool GlDevice::Initialise() {
 
     glUseProgram(program_.name);
     glUniform1i(program_.texture, 0);
-    glUniform1i(program_.instances, 1);
     glGenBuffers(1, &instanceBuffer_);
-    glBindBuffer(GL_TEXTURE_BUFFER, instanceBuffer_);
-    glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STREAM_DRAW);
-    glGenTextures(1, &instanceTexture_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_BUFFER, instanceTexture_);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, instanceBuffer_);
-    glActiveTexture(GL_TEXTURE0);
     glGenBuffers(1, &streamVertices_);
     glGenBuffers(1, &streamIndices_);
 
@@ -102,7 +94,7 @@ bool GlDevice::Initialise() {
 
     snapshots_.reserve(64);
     records_.reserve(kRecordReserve);
-    instances_.reserve(kInstanceReserve * kTexelsPerInstance * 4);
+    instances_.reserve(kInstanceReserve * kVec4sPerInstance * 4);
     stagedVertices_.reserve(kStreamReserve);
     stagedIndices_.reserve(kStreamReserve / 4);
     vaos_.reserve(64);
@@ -119,7 +111,6 @@ GlDevice::~GlDevice() {
         for (const SamplerEntry& e : samplers_) glDeleteSamplers(1, &e.sampler);
         GLuint buffers[] = {instanceBuffer_, streamVertices_, streamIndices_};
         glDeleteBuffers(3, buffers);
-        glDeleteTextures(1, &instanceTexture_);
         glDeleteFramebuffers(1, &framebuffer_);
         GLuint renderbuffers[] = {colourBuffer_, depthBuffer_};
         glDeleteRenderbuffers(2, renderbuffers);

@@ -184,6 +184,7 @@ class GlDevice final : public StateDevice {
     GLuint VaoFor(GLuint vertexBuffer, UINT offset, UINT stride, DWORD fvf, GLuint indexBuffer,
                   const VertexLayout& layout);
     void PushInstance();
+    bool OutsideView(VertexBuffer* vb, UINT first, UINT count);
     void Flush();
     void ApplySnapshot(const Snapshot& s);
     void Upload(GLuint buffer, const std::vector<std::uint8_t>& bytes, std::size_t& capacity);
@@ -205,7 +206,6 @@ class GlDevice final : public StateDevice {
     bool hasDepth_ = false;
 
     GLuint instanceBuffer_ = 0;
-    GLuint instanceTexture_ = 0;
     GLuint streamVertices_ = 0;
     GLuint streamIndices_ = 0;
     std::size_t instanceCapacity_ = 0;
@@ -228,7 +228,6 @@ class GlDevice final : public StateDevice {
     Snapshot applied_{};
     bool appliedValid_ = false;
     GLint appliedVertexFlags_ = -1;
-    GLint appliedInstanceBase_ = -1;
     GLuint boundVao_ = 0;
 
     std::uint32_t warned_ = 0;

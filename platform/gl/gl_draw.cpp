@@ -255,6 +255,11 @@ GLuint GlDevice::VaoFor(GLuint vertexBuffer, UINT offset, UINT stride, DWORD fvf
         glVertexAttribPointer(kAttribTexCoord, layout.texSize, GL_FLOAT, GL_FALSE, s,
                               at(layout.texOffset));
     }
+    // The per-draw data advances once per instance; Flush points it at each run's first.
+    for (GLuint k = 0; k < kVec4sPerInstance; ++k) {
+        glEnableVertexAttribArray(kAttribInstance + k);
+        glVertexAttribDivisor(kAttribInstance + k, 1);
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     vaos_.push_back(e);
     return e.vao;
@@ -424,7 +429,7 @@ void GlDevice::PushInstance() {
     float normal[3][3];
     NormalMatrix(worldView, normal);
     const std::size_t at = instances_.size();
-    instances_.resize(at + kTexelsPerInstance * 4);
+    instances_.resize(at + kVec4sPerInstance * 4);
     float* out = instances_.data() + at;
     std::memcpy(out, &worldView, 16 * sizeof(float));
     for (int r = 0; r < 3; ++r) {
@@ -438,6 +443,64 @@ void GlDevice::PushInstance() {
     Colour(st.material.Ambient, out + 32);
     Colour(st.material.Specular, out + 36);
     Colour(st.material.Emissive, out + 40);
+}
+
+// True when every vertex of the range lies beyond one clip plane, as the shader places them:
+// such a draw covers no pixel and need not be issued.
+bool GlDevice::OutsideView(VertexBuffer* vb, UINT first, UINT count) {
+    const DeviceState& st = State();
+    if ((st.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ || count == 0) return false;
+    auto* object = static_cast<GlBufferObject*>(vb->State().Backend());
+    if (!object) return false;
+    const UINT offset = st.streamOffset, stride = st.streamStride;
+    if (object->boundsVersion != vb->State().Version() || object->boundsOffset != offset ||
+        object->boundsStride != stride || object->boundsFirst != first ||
+        object->boundsCount != count) {
+        for (int k = 0; k < 3; ++k) {
+            object->boundsMin[k] = INFINITY;
+            object->boundsMax[k] = -INFINITY;
+        }
+        for (UINT i = 0; i < count; ++i) {
+            float p[3];
+            std::memcpy(p, vb->Data() + offset + static_cast<std::size_t>(first + i) * stride,
+                        sizeof p);
+            for (int k = 0; k < 3; ++k) {
+                object->boundsMin[k] = std::min(object->boundsMin[k], p[k]);
+                object->boundsMax[k] = std::max(object->boundsMax[k], p[k]);
+            }
+        }
+        object->boundsVersion = vb->State().Version();
+        object->boundsOffset = offset;
+        object->boundsStride = stride;
+        object->boundsFirst = first;
+        object->boundsCount = count;
+    }
+    D3DMATRIX worldView, all;
+    Multiply(st.world, st.view, worldView);
+    Multiply(worldView, st.projection, all);
+    const float px = 1.0f / static_cast<float>(std::max<DWORD>(st.viewport.Width, 1));
+    const float py = 1.0f / static_cast<float>(std::max<DWORD>(st.viewport.Height, 1));
+    // Bit k set while every corner is beyond plane k; a margin keeps borderline draws.
+    unsigned outside = 0x3F;
+    for (int corner = 0; corner < 8 && outside; ++corner) {
+        const D3DVECTOR v = {corner & 1 ? object->boundsMax[0] : object->boundsMin[0],
+                             corner & 2 ? object->boundsMax[1] : object->boundsMin[1],
+                             corner & 4 ? object->boundsMax[2] : object->boundsMin[2]};
+        float c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = v.x * all.m[0][k] + v.y * all.m[1][k] + v.z * all.m[2][k] + all.m[3][k];
+        const float w = c[3], margin = 1e-3f * std::fabs(w) + 1e-6f;
+        const float x = c[0] + w * px, y = -c[1] + w * py, z = 2 * c[2] - w;
+        unsigned beyond = 0;
+        if (x > w + margin) beyond |= 1;
+        if (x < -w - margin) beyond |= 2;
+        if (y > w + margin) beyond |= 4;
+        if (y < -w - margin) beyond |= 8;
+        if (z > w + margin) beyond |= 16;
+        if (z < -w - margin) beyond |= 32;
+        outside &= beyond;
+    }
+    return outside != 0 && std::isfinite(all._44);
 }
 
 GLuint GlDevice::PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size) {
@@ -529,7 +592,7 @@ HRESULT GlDevice::Record(const char* name, D3DPRIMITIVETYPE type, UINT primitive
     const std::uint32_t snapshot = static_cast<std::uint32_t>(snapshots_.size() - 1);
     const GLuint vao = VaoFor(vertexBuffer, vertexOffset, stride, State().fvf, indexBuffer, layout);
     const std::uint32_t instance =
-        static_cast<std::uint32_t>(instances_.size() / (kTexelsPerInstance * 4));
+        static_cast<std::uint32_t>(instances_.size() / (kVec4sPerInstance * 4));
     PushInstance();
 
     if (!records_.empty()) {
@@ -569,6 +632,7 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
         return D3DERR_INVALIDCALL;
     }
     const GLuint name = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
+    if (OutsideView(vb, startVertex, static_cast<UINT>(count))) return D3D_OK;
     return Record("DrawPrimitive", type, primitiveCount, false, name, State().streamOffset, stride,
                   0, 0, 0, static_cast<GLint>(startVertex));
 }
@@ -599,6 +663,9 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
     }
     const GLuint vertices = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
     const GLuint indices = PrepareBuffer(ib->State(), ib->Data(), ib->Size());
+    // Most of the game's 512 ammo meshes are off screen on any frame.
+    if (OutsideView(vb, static_cast<UINT>(baseVertex + static_cast<INT>(minIndex)), numVertices))
+        return D3D_OK;
     return Record("DrawIndexedPrimitive", type, primitiveCount, true, vertices,
                   State().streamOffset, stride, indices,
                   indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -736,12 +803,12 @@ void GlDevice::Flush() {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glUseProgram(program_.name);
     {
-        glBindBuffer(GL_TEXTURE_BUFFER, instanceBuffer_);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         const std::size_t bytes = instances_.size() * sizeof(float);
         instanceCapacity_ = std::max(instanceCapacity_, bytes);
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
                      GL_STREAM_DRAW);
-        glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
     }
     Upload(streamVertices_, stagedVertices_, streamVertexCapacity_);
     Upload(streamIndices_, stagedIndices_, streamIndexCapacity_);
@@ -756,15 +823,17 @@ void GlDevice::Flush() {
             glUniform1i(program_.flags, flags);
             appliedVertexFlags_ = flags;
         }
-        const GLint base = static_cast<GLint>(r.instanceBase);
-        if (base != appliedInstanceBase_) {
-            glUniform1i(program_.instanceBase, base);
-            appliedInstanceBase_ = base;
-        }
         if (r.vao != boundVao_) {
             glBindVertexArray(r.vao);
             boundVao_ = r.vao;
         }
+        // GL 3.3 has no base instance: point the per-draw attributes at this run's first.
+        const std::uintptr_t base =
+            static_cast<std::uintptr_t>(r.instanceBase) * kVec4sPerInstance * 4 * sizeof(float);
+        for (GLuint k = 0; k < kVec4sPerInstance; ++k)
+            glVertexAttribPointer(kAttribInstance + k, 4, GL_FLOAT, GL_FALSE,
+                                  kVec4sPerInstance * 4 * sizeof(float),
+                                  reinterpret_cast<const void*>(base + k * 4 * sizeof(float)));
         const GLsizei instances = static_cast<GLsizei>(r.instanceCount);
         if (r.indexType) {
             glDrawElementsInstancedBaseVertex(r.mode, r.count, r.indexType,

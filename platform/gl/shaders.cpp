@@ -15,9 +15,20 @@ layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec4 aSpecular;
 layout(location = 4) in vec2 aTexCoord;
 
+// Per draw: world-view rows, normal-matrix rows (the first one's w is the Power), material.
+layout(location = 5) in vec4 aWorldView0;
+layout(location = 6) in vec4 aWorldView1;
+layout(location = 7) in vec4 aWorldView2;
+layout(location = 8) in vec4 aWorldView3;
+layout(location = 9) in vec4 aNormalRow0;
+layout(location = 10) in vec4 aNormalRow1;
+layout(location = 11) in vec4 aNormalRow2;
+layout(location = 12) in vec4 aMaterialDiffuse;
+layout(location = 13) in vec4 aMaterialAmbient;
+layout(location = 14) in vec4 aMaterialSpecular;
+layout(location = 15) in vec4 aMaterialEmissive;
+
 uniform int uFlags;
-uniform samplerBuffer uInstances;
-uniform int uInstanceBase;
 uniform mat4 uProjection;
 uniform vec2 uPixelOffset;   // half a pixel of the viewport, in clip units per w
 uniform vec4 uViewport;      // x, y, width, height in pixels, for pre-transformed vertices
@@ -37,10 +48,6 @@ out vec2 vTexCoord;
 
 bool Has(int flag) { return (uFlags & flag) != 0; }
 
-vec4 Fetch(int k) {
-    return texelFetch(uInstances, (uInstanceBase + gl_InstanceID) * TEXELS_PER_INSTANCE + k);
-}
-
 vec4 Source(int source, vec4 material) {
     if (source == 1 && Has(HAS_DIFFUSE)) return aDiffuse;
     if (source == 2 && Has(HAS_SPECULAR)) return aSpecular;
@@ -58,7 +65,7 @@ void main() {
         vSpecular = Has(HAS_SPECULAR) ? aSpecular.rgb : vec3(0.0);
         return;
     }
-    mat4 worldView = mat4(Fetch(0), Fetch(1), Fetch(2), Fetch(3));
+    mat4 worldView = mat4(aWorldView0, aWorldView1, aWorldView2, aWorldView3);
     vec4 camera = worldView * vec4(aPosition.xyz, 1.0);
     vec4 clip = uProjection * camera;
     // Direct3D's clip z runs 0..w, GL's -w..w; rows run top-down in the back buffer.
@@ -69,16 +76,15 @@ void main() {
         vSpecular = Has(HAS_SPECULAR) ? aSpecular.rgb : vec3(0.0);
         return;
     }
-    vec4 n0 = Fetch(4);
-    float power = n0.w;
-    vec4 md = Source(uMaterialSource.x, Fetch(7));
-    vec4 ma = Source(uMaterialSource.y, Fetch(8));
-    vec4 ms = Source(uMaterialSource.z, Fetch(9));
-    vec4 me = Source(uMaterialSource.w, Fetch(10));
+    float power = aNormalRow0.w;
+    vec4 md = Source(uMaterialSource.x, aMaterialDiffuse);
+    vec4 ma = Source(uMaterialSource.y, aMaterialAmbient);
+    vec4 ms = Source(uMaterialSource.z, aMaterialSpecular);
+    vec4 me = Source(uMaterialSource.w, aMaterialEmissive);
 
     vec3 normal = vec3(0.0);
     if (Has(HAS_NORMAL)) {
-        normal = mat3(n0.xyz, Fetch(5).xyz, Fetch(6).xyz) * aNormal;
+        normal = mat3(aNormalRow0.xyz, aNormalRow1.xyz, aNormalRow2.xyz) * aNormal;
         if (Has(NORMALIZE) && dot(normal, normal) > 0.0) normal = normalize(normal);
     }
     vec3 ambient = uGlobalAmbient.rgb;
@@ -172,12 +178,10 @@ std::string Prelude() {
                   "#define PRETRANSFORMED %d\n#define HAS_NORMAL %d\n#define HAS_DIFFUSE %d\n"
                   "#define HAS_SPECULAR %d\n#define HAS_TEXCOORD %d\n#define LIGHTING %d\n"
                   "#define NORMALIZE %d\n#define LOCAL_VIEWER %d\n#define SPECULAR_ENABLE %d\n"
-                  "#define HAS_TEXTURE %d\n#define STAGE_DISABLED %d\n#define MAX_LIGHTS %d\n"
-                  "#define TEXELS_PER_INSTANCE %d\n",
+                  "#define HAS_TEXTURE %d\n#define STAGE_DISABLED %d\n#define MAX_LIGHTS %d\n",
                   kFlagPretransformed, kFlagHasNormal, kFlagHasDiffuse, kFlagHasSpecular,
                   kFlagHasTexCoord, kFlagLighting, kFlagNormalize, kFlagLocalViewer,
-                  kFlagSpecularEnable, kFlagHasTexture, kFlagStageDisabled, kMaxLights,
-                  kTexelsPerInstance);
+                  kFlagSpecularEnable, kFlagHasTexture, kFlagStageDisabled, kMaxLights);
     return text;
 }
 
@@ -228,8 +232,6 @@ Program BuildProgram() {
     }
     p.name = program;
     p.flags = glGetUniformLocation(program, "uFlags");
-    p.instances = glGetUniformLocation(program, "uInstances");
-    p.instanceBase = glGetUniformLocation(program, "uInstanceBase");
     p.projection = glGetUniformLocation(program, "uProjection");
     p.pixelOffset = glGetUniformLocation(program, "uPixelOffset");
     p.viewport = glGetUniformLocation(program, "uViewport");

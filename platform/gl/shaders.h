@@ -12,6 +12,7 @@ enum AttributeSlot : GLuint {
     kAttribDiffuse = 2,
     kAttribSpecular = 3,
     kAttribTexCoord = 4,
+    kAttribInstance = 5,  // the per-draw vec4s follow, kVec4sPerInstance of them
 };
 
 // Bits of the uFlags uniform.
@@ -30,15 +31,13 @@ enum PipelineFlag : GLint {
 };
 
 constexpr int kMaxLights = 8;
-// RGBA32F texels per instance in the instance buffer: world-view rows (4), normal-matrix rows
-// (3; the first one's w carries the material's Power), diffuse, ambient, specular, emissive.
-constexpr int kTexelsPerInstance = 11;
+// vec4s per draw in the instance buffer: world-view rows (4), normal-matrix rows (3; the first
+// one's w carries the material's Power), diffuse, ambient, specular, emissive.
+constexpr int kVec4sPerInstance = 11;
 
 struct Program {
     GLuint name = 0;
     GLint flags = -1;
-    GLint instances = -1;
-    GLint instanceBase = -1;
     GLint projection = -1;
     GLint pixelOffset = -1;
     GLint viewport = -1;

@@ -135,6 +135,33 @@ TEST_F(DeviceTest, DrawsDifferingInWorldAndMaterialMergeWithTheSamePicture) {
     EXPECT_TRUE(RegionIs({326, 22, 352, 48}, {Byte(1 / 6.f), Byte(3 / 4.f), 255}, 1, "quad 8"));
 }
 
+TEST_F(DeviceTest, DrawsWhollyOutsideTheViewAreSkippedAndBorderlineOnesKept) {
+    MakeQuad(D3DFMT_INDEX16);
+    Colour(1, 1, 1);
+    struct Placement {
+        const char* label;
+        float x, y;
+        bool issued;
+    };
+    // The quad is 100 pixels wide; the frame is 800 x 600.
+    const Placement placements[] = {{"left of the frame", -150, 100, false},
+                                    {"right of the frame", 850, 100, false},
+                                    {"below the frame", 100, 700, false},
+                                    {"one pixel column inside on the right", 799, 100, true},
+                                    {"one pixel row inside at the top", 100, -99, true}};
+    for (const Placement& p : placements) {
+        Place(p.x, p.y, 100);
+        ClearTo(0xFF000000);
+        const std::uint64_t before = Draws();
+        device->BeginScene();
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Draws() - before, p.issued ? 1u : 0u) << p.label;
+    }
+    Read();
+    EXPECT_TRUE(RegionIs({100, 0, 200, 1}, {255, 255, 255}, 1, "the top row of the last quad"));
+}
+
 TEST_F(DeviceTest, IndexSizesAndBaseVertex) {
     struct IndexCase {
         D3DFORMAT format;
