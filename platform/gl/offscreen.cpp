@@ -10,6 +10,8 @@ namespace platform::gl {
 
 IDirect3DDevice9* CreateOffscreenDevice(UINT width, UINT height) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // No display needed: Mesa renders through EGL behind SDL's offscreen driver.
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !SDL_GetCurrentVideoDriver()) {
             std::fprintf(stderr, "CreateOffscreenDevice: SDL video does not start: %s\n",
                          SDL_GetError());

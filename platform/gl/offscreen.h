@@ -6,7 +6,8 @@
 
 namespace platform::gl {
 
-// Starts SDL video on the "offscreen" driver when SDL video is not running yet, makes a hidden
+// Starts SDL video on the "offscreen" driver when SDL video is not running yet (else uses the
+// running one), makes a hidden
 // window and a device on it (HAL when there is one, else REF) with a width x height back buffer
 // and a depth buffer. Releasing the device destroys the window. Null, with a reason on stderr,
 // when no OpenGL 3.3 context can be made.
