@@ -21,9 +21,15 @@ set(VEERBIRD_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 
 # veerbird_target(<target>): warnings as errors and the float rules, for our own code only.
+# In a sanitizer build a program also keeps every library it loads (see the file added).
 function(veerbird_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror ${VEERBIRD_FP_FLAGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  get_target_property(type ${target} TYPE)
+  if(VEERBIRD_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer/keep_libraries_loaded.cpp)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
 endfunction()
 
 # veerbird_test(<name> SOURCES ... LIBS ... [GL]): one GoogleTest executable registered with CTest.
