@@ -1,25 +1,6 @@
 // A steady-state frame allocates nothing: every operator new in this program is counted.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "tests/game/allocation_counter.h"
 #include "tests/game/game_fixture.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -29,7 +10,7 @@ TEST_F(AllocationTest, PlayingFramesDoNotAllocate) {
     StartGame();
     game->bird.energy = 1 << 30;  // hits do not end the game
     const int keySets[][2] = {{VK_LEFT, VK_UP}, {VK_RIGHT, 0}, {VK_DOWN, VK_RIGHT}, {VK_UP, 0}};
-    const long before = allocations.load();
+    const long before = testsupport::AllocationCount();
     int waves = 0;
     float lastWave = game->lastWaveTime;
     for (int frame = 0; frame < 5000; ++frame) {
@@ -43,7 +24,7 @@ TEST_F(AllocationTest, PlayingFramesDoNotAllocate) {
             ++waves;
         }
     }
-    const long during = allocations.load() - before;
+    const long during = testsupport::AllocationCount() - before;
     EXPECT_EQ(during, 0);
     EXPECT_EQ(game->state, Playing);
     EXPECT_GE(waves, 10) << "the run covered many waves";

@@ -1,8 +1,5 @@
 // A steady play frame allocates nothing: every heap allocation in the process is counted.
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include <gtest/gtest.h>
 
@@ -12,32 +9,8 @@
 #include "platform/win32/host.h"
 #include "render/camera.h"
 #include "render/render_frame.h"
+#include "tests/game/allocation_counter.h"
 #include "tests/render/media_files.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -68,13 +41,13 @@ TEST(RenderAllocations, PlayAndResultFramesAllocateNothingOnceWarm) {
                 RenderFrame(device, 0, 0, nullptr);
                 device->Present(nullptr, nullptr, nullptr, nullptr);
             }
-            const long before = allocations.load();
+            const long before = testsupport::AllocationCount();
             for (DWORD frame = 0; frame < 300; ++frame) {
                 win32host::SetFixedTime(frame * 37);
                 RenderFrame(device, 0, 0, nullptr);
                 device->Present(nullptr, nullptr, nullptr, nullptr);
             }
-            EXPECT_EQ(0, allocations.load() - before) << "state " << state;
+            EXPECT_EQ(0, testsupport::AllocationCount() - before) << "state " << state;
         }
         GameInstance = nullptr;
         CameraInstance = nullptr;
