@@ -119,8 +119,12 @@ bool Game::Step(float now) {
 void Game::SetWaveParameters(float speed) {
     ammoSpeed = speed;
     jitter = speed * 0.9f;
-    const std::int32_t squares = fieldWidth * fieldWidth + fieldHeight * fieldHeight;
-    const float root = std::sqrt(static_cast<float>(squares));
+    // The sum wraps as 32-bit integers do. Its root is taken before any rounding to float:
+    // above 2^24 the sum itself is not a float, and rounding it first moves the root.
+    const auto w = static_cast<std::uint32_t>(fieldWidth);
+    const auto h = static_cast<std::uint32_t>(fieldHeight);
+    const auto squares = static_cast<std::int32_t>(w * w + h * h);
+    const auto root = static_cast<float>(std::sqrt(static_cast<double>(squares)));
     waveInterval = root * 6.0f / speed;
     lastWaveTime = ReadClock();
 }

@@ -66,6 +66,26 @@ TEST_F(GameTest, ResetOfTheDefaultField) {
     EXPECT_TRUE(game->bird.alive);
 }
 
+// The interval is six diagonals over the speed; the root is of the exact integer sum.
+TEST_F(GameTest, WaveIntervalFollowsFieldAndSpeed) {
+    struct Case {
+        std::int32_t width, height;
+        float speed;
+        float interval;
+    } const cases[] = {
+        {800, 800, 1.0f, 6788.22509765625f},
+        {800, 800, 2.0f, 3394.112548828125f},
+        {640, 480, 1.0f, 4800.0f},
+        // 2 x 4097^2 is no float: rounding the sum first would give 34764.1953.
+        {4097, 4097, 1.0f, 34764.19921875f},
+    };
+    for (const Case& c : cases) {
+        game->Reset(c.width, c.height, c.speed);
+        EXPECT_EQ(game->waveInterval, c.interval)
+            << c.width << " x " << c.height << " at speed " << c.speed;
+    }
+}
+
 TEST_F(GameTest, ThrottleSkipsBelowTenMsAndRunsAtTen) {
     game->state = Playing;
     game->lastStepTime = 20000;
