@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +10,12 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/framework/dxut.h"
 #include "platform/framework/enumeration.h"
+#include "platform/framework/frame_pacer.h"
 #include "platform/framework/framework_host.h"
 #include "platform/framework/icon.h"
 #include "platform/framework/keys.h"
@@ -103,6 +106,7 @@ struct Framework {
     Uint64 lastCounter = 0;
     long frameMoves = 0;
     long currentFrame = 0;
+    FramePacer pacer;
 
     // Statistics for DXUTGetFrameStats.
     Uint64 statsStart = 0;
@@ -276,8 +280,29 @@ int CallbackExitCode(HRESULT result, int otherwise) {
     return result == DXUTERR_MEDIANOTFOUND ? DXUT_EXIT_MEDIA_NOT_FOUND : otherwise;
 }
 
+double Seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Vsync holds for a window on a display; headless and offscreen runs draw as fast as they can
+// (scripted runs and tests stay quick) unless -forcevsync:1 asks otherwise.
+void StartPacing() {
+    Framework& f = Instance();
+    const bool vsync = f.settings.d3d9.pp.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE &&
+                       (DisplayAvailable() || f.options.forceVsync.value_or(false));
+    // The device has just set the swap interval on its context; 0 there means it was refused.
+    const bool refused = vsync && SDL_GL_GetCurrentContext() && SDL_GL_GetSwapInterval() == 0;
+    SDL_DisplayMode mode{};
+    const int display = f.window ? SDL_GetWindowDisplayIndex(f.window) : 0;
+    const int hz =
+        SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0;
+    f.pacer.Start(vsync, refused, RefreshPeriod(hz));
+}
+
 HRESULT AnnounceReset() {
     Framework& f = Instance();
+    StartPacing();
     const Callbacks& cb = f.callbacks;
     if (cb.deviceReset.function) {
         D3DSURFACE_DESC desc = BackBufferDescription(f.settings.d3d9.pp);
@@ -415,7 +440,10 @@ bool RenderAndPresent() {
     Framework& f = Instance();
     const auto& render = f.callbacks.frameRender;
     if (render.function) render.function(f.device, f.time, f.elapsed, render.context);
+    const double delay = f.pacer.DelayBeforePresent(Seconds());
+    if (delay > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
     const HRESULT hr = f.device->Present(nullptr, nullptr, nullptr, nullptr);
+    f.pacer.Presented(Seconds());
     if (hr == D3DERR_DEVICELOST) {
         f.deviceLost = true;
         return false;
