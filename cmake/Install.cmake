@@ -36,6 +36,17 @@ set(CPACK_PACKAGE_CONTACT "Veerbird developers <veerbird@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Steer a bird through waves of ammo; the score is the time survived")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsdl2-2.0-0, libepoxy0, libfreetype6, libharfbuzz0b, libfontconfig1, zlib1g, libgl1, libegl1, libgl1-mesa-dri, fonts-nanum, fonts-liberation2")
+set(CPACK_STRIP_FILES ON)
+# What the programs load at run time without linking it: the GL loaders and drivers, and the
+# faces the texts are drawn in.
+set(VEERBIRD_RUNTIME_DEPENDS "libgl1, libegl1, libgl1-mesa-dri, fonts-nanum, fonts-liberation2")
+find_program(VEERBIRD_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(VEERBIRD_DPKG_SHLIBDEPS)
+  # The linked libraries, with their versions, from the binaries themselves.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VEERBIRD_RUNTIME_DEPENDS}")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libepoxy0, libpng16-16, zlib1g, libfontconfig1, libfreetype6, libharfbuzz0b, ${VEERBIRD_RUNTIME_DEPENDS}")
+endif()
 include(CPack)
