@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# CI: installs the game into a temporary prefix, plays a scripted headless game from another
+# folder through the installed launcher, and builds the .deb.
+# BUILD_DIR names the build folder (build); it is configured (Release) when it is not yet.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${BUILD_DIR:-build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$build" -j"$(nproc)" --target veerbird veerbird-sim veerbird-meshinfo veerbird-texinfo
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/veerbird-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix"
+
+for file in bin/veerbird bin/veerbird-sim bin/veerbird-meshinfo bin/veerbird-texinfo \
+            share/veerbird/Bird.X share/veerbird/Ammo.X share/veerbird/Skies.dds \
+            share/applications/veerbird.desktop share/icons/hicolor/64x64/apps/veerbird.png; do
+  if [ ! -e "$prefix/$file" ]; then
+    echo "install: $file is missing from the installed tree" >&2
+    exit 1
+  fi
+done
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$prefix/share/applications/veerbird.desktop"
+fi
+
+# From a folder without media, with file arguments relative to it, as a player would.
+play="$scratch/play"
+mkdir -p "$play"
+cp "$prefix/share/veerbird/demo.txt" "$play/keys.txt"
+status=0
+(cd "$play" && "$prefix/bin/veerbird" -headless -constantframetime:0.016 -keys:keys.txt \
+   -quitafterframe:900 -capture:850:result.png) 2>"$play/stderr" || status=$?
+cat "$play/stderr" >&2
+# 10: it ran on the software rasterizer, which is all a machine without a GPU has.
+if [ "$status" -ne 0 ] && [ "$status" -ne 10 ]; then
+  echo "install: the installed game ended with exit code $status" >&2
+  exit 1
+fi
+if grep -E 'Bird\.X|Ammo\.X|Skies\.dds' "$play/stderr" >/dev/null; then
+  echo "install: the installed game did not find its media" >&2
+  exit 1
+fi
+if [ ! -s "$play/result.png" ]; then
+  echo "install: the installed game did not capture frame 850" >&2
+  exit 1
+fi
+echo "install: the installed game played the demo (exit code $status)"
+
+(cd "$build" && cpack -G DEB)
+package=$(ls -t "$build"/veerbird_*.deb | head -n 1)
+dpkg-deb --info "$package" | grep -E '^ (Package|Version|Depends):'
+dpkg-deb --contents "$package" | awk '{print $6}'
