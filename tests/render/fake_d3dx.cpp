@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/wide_text.h"
+
 namespace fake {
 
 namespace {
@@ -76,7 +78,7 @@ class FakeFont final : public platform::RefCounted<ID3DXFont> {
     INT DrawTextW(ID3DXSprite* sprite, LPCWSTR text, INT count, LPRECT rect, DWORD format,
                   D3DCOLOR color) override {
         Scene* scene = Scene::Current();
-        const std::string utf8 = Utf8(text);
+        const std::string utf8 = win32host::Utf8FromWide(text);
         scene->texts.push_back(utf8);
         scene->Note(Format("Font DrawTextW sprite=%s count=%d rect=(%ld %ld %ld %ld) 0x%x 0x%08x",
                            Given(sprite), count, static_cast<long>(rect->left),
@@ -94,29 +96,6 @@ class FakeFont final : public platform::RefCounted<ID3DXFont> {
 };
 
 }  // namespace
-
-std::string Utf8(const std::wstring& text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        const auto c = static_cast<unsigned long>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 Scene::Scene(platform::RecordingDevice* device_) : device(device_) {
     current = this;
@@ -244,7 +223,7 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                            ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
     Scene* scene = Scene::Current();
-    const std::string name = fake::Utf8(fileName);
+    const std::string name = win32host::Utf8FromWide(fileName);
     scene->Note(fake::Format("D3DXLoadMeshFromXW %s 0x%x %s %s %s %s %s %s", name.c_str(), options,
                              device == scene->device ? "device" : "other-device",
                              fake::Given(adjacency), fake::Given(materials),
@@ -289,7 +268,7 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
     Scene* scene = Scene::Current();
     scene->Note(fake::Format("D3DXCreateTextureFromFileW %s %s",
                              device == scene->device ? "device" : "other-device",
-                             fake::Utf8(fileName).c_str()));
+                             win32host::Utf8FromWide(fileName).c_str()));
     if (!scene->textureLoads) return D3DXERR_INVALIDDATA;
     const HRESULT hr =
         device->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture, nullptr);
@@ -304,7 +283,7 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     scene->Note(fake::Format("D3DXCreateFontW %s %d %u %u %u %d %u %u %u %u %s",
                              device == scene->device ? "device" : "other-device", height, width,
                              weight, mipLevels, italic, charSet, outputPrecision, quality,
-                             pitchAndFamily, fake::Utf8(faceName).c_str()));
+                             pitchAndFamily, win32host::Utf8FromWide(faceName).c_str()));
     if (!scene->fontCreates) return E_FAIL;
     *font = new fake::FakeFont();
     return S_OK;

@@ -91,7 +91,4 @@ class FakeMesh final : public platform::RefCounted<ID3DXMesh> {
     std::vector<unsigned char> indexBytes_;
 };
 
-// UTF-8 of a wide string, for readable journal lines.
-std::string Utf8(const std::wstring& text);
-
 }  // namespace fake

@@ -11,21 +11,9 @@
 
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
-
-std::wstring FromUtf8(const char* text) {
-    std::wstring out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        std::uint32_t c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra) c &= 0x3F >> extra;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = c << 6 | (*p++ & 0x3F);
-        out += static_cast<wchar_t>(c);
-    }
-    return out;
-}
 
 // Shortest text that reads back as the same float; null for what JSON cannot hold.
 std::string Number(float v) {
@@ -105,8 +93,8 @@ int main(int argc, char** argv) {
     DWORD materialCount = 0;
     ID3DXMesh* mesh = nullptr;
     int status = 1;
-    HRESULT hr = D3DXLoadMeshFromXW(FromUtf8(argv[1]).c_str(), D3DXMESH_MANAGED, device, &adjacency,
-                                    &materials, nullptr, &materialCount, &mesh);
+    HRESULT hr = D3DXLoadMeshFromXW(win32host::WideFromUtf8(argv[1]).c_str(), D3DXMESH_MANAGED,
+                                    device, &adjacency, &materials, nullptr, &materialCount, &mesh);
     if (SUCCEEDED(hr)) {
         hr = mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE,
                                    static_cast<const DWORD*>(adjacency->GetBufferPointer()),

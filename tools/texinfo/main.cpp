@@ -9,6 +9,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
+#include "platform/win32/wide_text.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -23,20 +24,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: veerbird-texinfo FILE [--png OUT]\n");
     return 2;
-}
-
-std::wstring Widen(const std::string& utf8) {
-    std::wstring wide;
-    for (std::size_t i = 0; i < utf8.size();) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        std::uint32_t code = extra ? c & (0x3F >> extra) : c;
-        ++i;
-        for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
-            code = code << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-        wide += static_cast<wchar_t>(code);
-    }
-    return wide;
 }
 
 // Everything after loading: the image's own size, the PNG, the JSON line.
@@ -87,7 +74,8 @@ int main(int argc, char** argv) {
     platform::RecordingDevice* device = platform::CreateRecordingDevice();
     IDirect3DTexture9* texture = nullptr;
     int status = 1;
-    if (SUCCEEDED(D3DXCreateTextureFromFileW(device, Widen(file).c_str(), &texture))) {
+    if (SUCCEEDED(
+            D3DXCreateTextureFromFileW(device, win32host::WideFromUtf8(file).c_str(), &texture))) {
         status = Report(texture, file, pngPath);
         texture->Release();
     }

@@ -9,6 +9,7 @@
 #include "platform/d3dx9/mesh/mesh.h"
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/d3dx9/mesh/xfile_parse.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -277,30 +278,6 @@ HRESULT Build(const Merged& merged, DWORD options, IDirect3DDevice9* device,
     return D3D_OK;
 }
 
-std::string Utf8(const wchar_t* text) {
-    std::string out;
-    for (; *text; ++text) {
-        std::uint32_t c = static_cast<std::uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 void Report(const char* name, const XFileError& error, bool lineNumbers) {
     if (lineNumbers && error.line > 0) {
         std::fprintf(stderr, "%s:%ld: %s\n", name, error.line, error.message.c_str());
@@ -380,7 +357,7 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         if (numMaterials) *numMaterials = 0;
         if (mesh) *mesh = nullptr;
     };
-    const std::string name = platform::Utf8(fileName);
+    const std::string name = win32host::Utf8FromWide(fileName);
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (!file) {
         std::fprintf(stderr, "%s: cannot open: %s\n", name.c_str(), std::strerror(errno));

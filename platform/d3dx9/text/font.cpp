@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/win32/wide_text.h"
+
 namespace platform::d3dx {
 
 namespace {
@@ -24,30 +26,6 @@ bool IsLineBreak(WCHAR c) {
 int RoundPixels(std::int32_t value) {
     const std::int32_t shifted = value + 32;
     return shifted >= 0 ? shifted / 64 : -((-shifted + 63) / 64);
-}
-
-std::string ToUtf8(LPCWSTR text) {
-    std::string out;
-    for (; text && *text; ++text) {
-        auto c = static_cast<std::uint32_t>(*text);
-        if (c > 0x10FFFF) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -299,7 +277,7 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     request.averageWidth = static_cast<int>(width);
     request.weight = static_cast<int>(weight);
     request.italic = italic != FALSE;
-    request.family = platform::d3dx::ToUtf8(faceName);
+    request.family = win32host::Utf8FromWide(faceName);
     std::string error;
     std::unique_ptr<platform::d3dx::FaceSet> faces = platform::d3dx::FaceSet::Open(request, &error);
     if (!faces) {

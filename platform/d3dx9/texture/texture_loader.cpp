@@ -9,6 +9,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/image_ops.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -127,36 +128,13 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std:
     return D3D_OK;
 }
 
-std::string Utf8FromWide(LPCWSTR text) {
-    std::string out;
-    for (; *text; ++text) {
-        auto c = static_cast<std::uint32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace platform
 
 HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
                                    IDirect3DTexture9** texture) {
     if (!device || !fileName || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    std::string name = platform::Utf8FromWide(fileName);
+    std::string name = win32host::Utf8FromWide(fileName);
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!platform::ReadWholeFile(name, &bytes, &error)) return platform::Refuse(name, error);

@@ -18,7 +18,4 @@ namespace platform {
 HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std::size_t size,
                                 const std::string& name, IDirect3DTexture9** texture);
 
-// UTF-8 spelling of a wide file name.
-std::string Utf8FromWide(LPCWSTR text);
-
 }  // namespace platform

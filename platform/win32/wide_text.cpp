@@ -1,0 +1,69 @@
+#include "platform/win32/wide_text.h"
+
+#include <cstdint>
+
+namespace win32host {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsScalar(char32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (!IsScalar(c)) c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string Utf8FromWide(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != L'\0'; ++text) {
+        AppendUtf8(out, static_cast<char32_t>(static_cast<std::uint32_t>(*text)));
+    }
+    return out;
+}
+
+std::wstring WideFromUtf8(const std::string& text) {
+    std::wstring out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i++]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (lead >= 0x80 && extra == 0) {  // a continuation byte with nothing to continue
+            out += static_cast<wchar_t>(kReplacement);
+            continue;
+        }
+        char32_t c = extra ? lead & (0x3Fu >> extra) : lead;
+        int taken = 0;
+        for (; taken < extra && i < text.size(); ++taken, ++i) {
+            const auto next = static_cast<unsigned char>(text[i]);
+            if ((next & 0xC0) != 0x80) break;
+            c = c << 6 | (next & 0x3Fu);
+        }
+        // Overlong forms spell a character that has a shorter one: not well formed.
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        const bool wellFormed = taken == extra && lead < 0xF8 && c >= kLeast[extra] && IsScalar(c);
+        out += static_cast<wchar_t>(wellFormed ? c : kReplacement);
+    }
+    return out;
+}
+
+}  // namespace win32host
