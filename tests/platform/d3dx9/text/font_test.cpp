@@ -12,7 +12,7 @@
 #include "platform/d3d9/resources.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/text/text_internal.h"
-#include "tests/platform/d3dx9/text/allocation_counter.h"
+#include "tests/game/allocation_counter.h"
 #include "tests/platform/d3dx9/text/text_test_support.h"
 
 namespace {

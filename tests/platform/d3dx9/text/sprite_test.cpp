@@ -7,7 +7,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/text/sprite.h"
-#include "tests/platform/d3dx9/text/allocation_counter.h"
+#include "tests/game/allocation_counter.h"
 #include "tests/platform/d3dx9/text/text_test_support.h"
 
 namespace {
