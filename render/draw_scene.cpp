@@ -29,7 +29,8 @@ void Game::DrawGround(IDirect3DDevice9* device) {
     groundMesh->DrawSubset(0);
 }
 
-// Drawn with whatever stage 0 holds: the sky, bound by DrawGround just before.
+// Drawn with whatever stage 0 holds: the sky, bound by DrawGround just before. An Ammo.X with
+// no material has nothing to draw it with and is left out (our loader always gives one).
 void Game::DrawAmmo(IDirect3DDevice9* device) {
     if (!ammoMesh || ammoMaterials.empty()) return;
     D3DXMATRIX scaling;

@@ -91,4 +91,15 @@ class FakeMesh final : public platform::RefCounted<ID3DXMesh> {
     std::vector<unsigned char> indexBytes_;
 };
 
+// A mesh file's material whose fields all follow seed, so that a mix-up of entries shows.
+inline D3DMATERIAL9 SampleMaterial(float seed) {
+    D3DMATERIAL9 m;
+    m.Diffuse = {seed, 0.5f, 0.25f, 1};
+    m.Ambient = {0, 0, 0, 1};
+    m.Specular = {0.1f, 0.2f, seed, 1};
+    m.Emissive = {seed / 2, 0.3f, 0.4f, 1};
+    m.Power = 10 + seed;
+    return m;
+}
+
 }  // namespace fake

@@ -15,16 +15,6 @@
 
 namespace {
 
-D3DMATERIAL9 MakeMaterial(float seed) {
-    D3DMATERIAL9 m;
-    m.Diffuse = {seed, 0.5f, 0.25f, 1};
-    m.Ambient = {0, 0, 0, 1};
-    m.Specular = {0.1f, 0.2f, seed, 1};
-    m.Emissive = {seed / 2, 0.3f, 0.4f, 1};
-    m.Power = 10 + seed;
-    return m;
-}
-
 using Lines = std::vector<std::string>;
 
 class FrameTest : public ::testing::Test {
@@ -34,8 +24,9 @@ class FrameTest : public ::testing::Test {
         device_ = platform::CreateRecordingDevice();
         scene_ = std::make_unique<fake::Scene>(device_);
         scene_->meshFiles[L"Bird.X"] = {
-            {MakeMaterial(0.1f), MakeMaterial(0.2f), MakeMaterial(0.3f)}, 3};
-        scene_->meshFiles[L"Ammo.X"] = {{MakeMaterial(0.7f)}, 1};
+            {fake::SampleMaterial(0.1f), fake::SampleMaterial(0.2f), fake::SampleMaterial(0.3f)},
+            3};
+        scene_->meshFiles[L"Ammo.X"] = {{fake::SampleMaterial(0.7f)}, 1};
         win32host::SetFixedTime(1000);
         LoadGame();
     }
@@ -218,7 +209,7 @@ TEST_F(FrameTest, AmmoWithoutMaterialsIsNotDrawn) {
 }
 
 TEST_F(FrameTest, BirdSubsetsWithoutAMaterialAreNotDrawn) {
-    scene_->meshFiles[L"Bird.X"] = {{MakeMaterial(0.1f), MakeMaterial(0.2f)}, 3};
+    scene_->meshFiles[L"Bird.X"] = {{fake::SampleMaterial(0.1f), fake::SampleMaterial(0.2f)}, 3};
     LoadGame();
     game_->state = 2;
     ExpectLines(Join({Opening(), Ground(), Ammo(), Bird(2), Text(kTimeRect), {"EndScene"}}),

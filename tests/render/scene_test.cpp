@@ -11,16 +11,6 @@
 
 namespace {
 
-D3DMATERIAL9 MakeMaterial(float seed) {
-    D3DMATERIAL9 m;
-    m.Diffuse = {seed, 0.5f, 0.25f, 1};
-    m.Ambient = {0, 0, 0, 1};
-    m.Specular = {0.1f, 0.2f, seed, 1};
-    m.Emissive = {seed / 2, 0.3f, 0.4f, 1};
-    m.Power = 10 + seed;
-    return m;
-}
-
 bool SameMaterial(const D3DMATERIAL9& a, const D3DMATERIAL9& b) {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
@@ -32,8 +22,9 @@ class SceneTest : public ::testing::Test {
         device_ = platform::CreateRecordingDevice();
         scene_ = std::make_unique<fake::Scene>(device_);
         scene_->meshFiles[L"Bird.X"] = {
-            {MakeMaterial(0.1f), MakeMaterial(0.2f), MakeMaterial(0.3f)}, 3};
-        scene_->meshFiles[L"Ammo.X"] = {{MakeMaterial(0.7f)}, 1};
+            {fake::SampleMaterial(0.1f), fake::SampleMaterial(0.2f), fake::SampleMaterial(0.3f)},
+            3};
+        scene_->meshFiles[L"Ammo.X"] = {{fake::SampleMaterial(0.7f)}, 1};
         game_ = std::make_unique<Game>();
     }
 
@@ -113,7 +104,7 @@ TEST_F(SceneTest, LoadsEverythingInOrder) {
 }
 
 TEST_F(SceneTest, KeepsTheFilesMaterialsAndZeroesTheFirstAmmoPower) {
-    scene_->meshFiles[L"Ammo.X"].materials.push_back(MakeMaterial(0.9f));
+    scene_->meshFiles[L"Ammo.X"].materials.push_back(fake::SampleMaterial(0.9f));
     game_->LoadScene(device_);
 
     const auto& bird = scene_->meshFiles[L"Bird.X"].materials;
@@ -186,8 +177,8 @@ TEST_F(SceneTest, MissingMediaLeaveTheirHandlesNull) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         scene_->meshFiles.clear();
-        if (c.bird) scene_->meshFiles[L"Bird.X"] = {{MakeMaterial(0.1f)}, 1};
-        if (c.ammo) scene_->meshFiles[L"Ammo.X"] = {{MakeMaterial(0.7f)}, 1};
+        if (c.bird) scene_->meshFiles[L"Bird.X"] = {{fake::SampleMaterial(0.1f)}, 1};
+        if (c.ammo) scene_->meshFiles[L"Ammo.X"] = {{fake::SampleMaterial(0.7f)}, 1};
         scene_->textureLoads = c.sky;
         game_ = std::make_unique<Game>();
         scene_->ClearLines();
