@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "game/game.h"
 
@@ -34,6 +35,25 @@ void AppendInt(std::string& line, long long value) {
     char text[32];
     std::snprintf(text, sizeof text, "%lld", value);
     line += text;
+}
+
+// The values joined by commas.
+void AppendInts(std::string& line, std::initializer_list<long long> values) {
+    const char* separator = "";
+    for (long long value : values) {
+        line += separator;
+        AppendInt(line, value);
+        separator = ",";
+    }
+}
+
+void AppendFloats(std::string& line, std::initializer_list<float> values) {
+    const char* separator = "";
+    for (float value : values) {
+        line += separator;
+        AppendFloat(line, value);
+        separator = ",";
+    }
 }
 
 void Append(std::string& line, const char* key, float value) {
@@ -73,13 +93,7 @@ void FormatTraceLine(const Game& game, std::uint64_t frame, std::uint32_t clock,
     Append(line, ",\"hx\":", bird.heading.x);
     Append(line, ",\"hy\":", bird.heading.y);
     line += ",\"box\":[";
-    AppendInt(line, bird.hitBox.x);
-    line += ',';
-    AppendInt(line, bird.hitBox.y);
-    line += ',';
-    AppendInt(line, bird.hitBox.width);
-    line += ',';
-    AppendInt(line, bird.hitBox.height);
+    AppendInts(line, {bird.hitBox.x, bird.hitBox.y, bird.hitBox.width, bird.hitBox.height});
     line += "],\"energy\":";
     AppendInt(line, bird.energy);
     line += bird.alive ? ",\"alive\":true}" : ",\"alive\":false}";
@@ -106,21 +120,9 @@ void FormatTraceLine(const Game& game, std::uint64_t frame, std::uint32_t clock,
         for (std::size_t i = 0; i < game.ammo.size(); ++i) {
             const Ammo& r = game.ammo[i];
             line += i == 0 ? "[" : ",[";
-            AppendFloat(line, r.position.x);
+            AppendFloats(line, {r.position.x, r.position.y, r.heading.x, r.heading.y, r.speed});
             line += ',';
-            AppendFloat(line, r.position.y);
-            line += ',';
-            AppendFloat(line, r.heading.x);
-            line += ',';
-            AppendFloat(line, r.heading.y);
-            line += ',';
-            AppendFloat(line, r.speed);
-            line += ',';
-            AppendInt(line, r.hitBox.x);
-            line += ',';
-            AppendInt(line, r.hitBox.y);
-            line += ',';
-            AppendInt(line, r.energy);
+            AppendInts(line, {r.hitBox.x, r.hitBox.y, r.energy});
             line += ']';
         }
         line += ']';
