@@ -112,8 +112,8 @@ GlDevice::~GlDevice() {
         GLuint buffers[] = {instanceBuffer_, streamVertices_, streamIndices_};
         glDeleteBuffers(3, buffers);
         glDeleteFramebuffers(1, &framebuffer_);
-        GLuint renderbuffers[] = {colourBuffer_, depthBuffer_};
-        glDeleteRenderbuffers(2, renderbuffers);
+        glDeleteTextures(1, &colourTexture_);
+        glDeleteRenderbuffers(1, &depthBuffer_);
         if (program_.name) glDeleteProgram(program_.name);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
@@ -134,17 +134,23 @@ void GlDevice::WarnOnce(Warning warning, const char* message) {
 bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     if (!framebuffer_) {
         glGenFramebuffers(1, &framebuffer_);
-        glGenRenderbuffers(1, &colourBuffer_);
+        glGenTextures(1, &colourTexture_);
         glGenRenderbuffers(1, &depthBuffer_);
     }
     backWidth_ = params.BackBufferWidth;
     backHeight_ = params.BackBufferHeight;
     hasDepth_ = params.EnableAutoDepthStencil != FALSE;
+    backBufferAlpha_ = HasAlpha(params.BackBufferFormat);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, HasAlpha(params.BackBufferFormat) ? GL_RGBA8 : GL_RGB8,
-                          static_cast<GLsizei>(backWidth_), static_cast<GLsizei>(backHeight_));
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer_);
+    // BGRA, as window surfaces are: Present's copy then needs no conversion, and a driver can
+    // copy the rows instead of drawing them. Without alpha in the format, alpha stays 1.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colourTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(backWidth_),
+                 static_cast<GLsizei>(backHeight_), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
     if (hasDepth_) {
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8,
@@ -244,7 +250,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(color & 0xFF) / 255.0f,
-                 static_cast<float>((color >> 24) & 0xFF) / 255.0f);
+                 backBufferAlpha_ ? static_cast<float>((color >> 24) & 0xFF) / 255.0f : 1.0f);
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     glClearStencil(static_cast<GLint>(stencil));
     // Clear writes whatever the write masks say.

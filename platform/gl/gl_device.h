@@ -199,11 +199,12 @@ class GlDevice final : public StateDevice {
     Program program_;
 
     GLuint framebuffer_ = 0;
-    GLuint colourBuffer_ = 0;
+    GLuint colourTexture_ = 0;
     GLuint depthBuffer_ = 0;
     UINT backWidth_ = 0;
     UINT backHeight_ = 0;
     bool hasDepth_ = false;
+    bool backBufferAlpha_ = false;  // false: alpha is not written and reads as 1
 
     GLuint instanceBuffer_ = 0;
     GLuint streamVertices_ = 0;

@@ -343,6 +343,7 @@ void GlDevice::BuildSnapshot(Snapshot& s) {
     s.dstBlend = BlendFactor(rs[D3DRS_DESTBLEND]);
     const DWORD write = rs[D3DRS_COLORWRITEENABLE];
     for (int k = 0; k < 4; ++k) s.colorMask[k] = (write >> k) & 1 ? GL_TRUE : GL_FALSE;
+    if (!backBufferAlpha_) s.colorMask[3] = GL_FALSE;
     const D3DVIEWPORT9& vp = st.viewport;
     s.viewport[0] = static_cast<GLint>(vp.X);
     s.viewport[1] = static_cast<GLint>(vp.Y);
