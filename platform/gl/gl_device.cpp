@@ -245,7 +245,9 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
     if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
-    if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
+    // No draw tests the stencil, so clearing it with depth changes nothing visible, and a whole
+    // depth-stencil value is cleared faster than the depth bits alone.
+    if (flags & (D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER)) mask |= GL_STENCIL_BUFFER_BIT;
     if (!mask) return D3D_OK;
     glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((color >> 8) & 0xFF) / 255.0f,
@@ -257,10 +259,15 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     appliedValid_ = false;
-    glEnable(GL_SCISSOR_TEST);
     const D3DVIEWPORT9& vp = State().viewport;
     const LONG vx1 = static_cast<LONG>(vp.X), vy1 = static_cast<LONG>(vp.Y);
     const LONG vx2 = vx1 + static_cast<LONG>(vp.Width), vy2 = vy1 + static_cast<LONG>(vp.Height);
+    if (count == 0 && vx1 == 0 && vy1 == 0 && vx2 == static_cast<LONG>(backWidth_) &&
+        vy2 == static_cast<LONG>(backHeight_)) {
+        glClear(mask);
+        return D3D_OK;
+    }
+    glEnable(GL_SCISSOR_TEST);
     // Rows run top-down in the back buffer, so Direct3D's rectangles are GL's as they stand.
     if (count == 0) {
         glScissor(vx1, vy1, vx2 - vx1, vy2 - vy1);
