@@ -9,6 +9,7 @@
 #include "app/callbacks.h"
 #include "app/globals.h"
 #include "game/game.h"
+#include "platform/d3d9/unknown.h"
 #include "platform/framework/framework_host.h"
 #include "render/render_frame.h"
 
@@ -108,6 +109,24 @@ void PushWindowEvent(unsigned char which) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = which;
     SDL_PushEvent(&e);
+}
+
+void MediaFolderTest::SetUp() {
+    media_ = MediaDir();
+    if (media_.empty()) GTEST_SKIP() << "media/ has no Bird.X, Ammo.X and Skies.dds yet";
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(media_.c_str()), 0);
+    liveBefore_ = platform::LiveObjectCount();
+}
+
+void MediaFolderTest::TearDown() {
+    if (media_.empty()) return;
+    EXPECT_EQ(platform::LiveObjectCount(), liveBefore_) << "objects left alive";
+    EXPECT_EQ(chdir(cwd_), 0);
+}
+
+int MediaFolderTest::ExpectedExit(const AppRun& run) {
+    return run.deviceType == D3DDEVTYPE_REF ? DXUT_EXIT_REFERENCE_DEVICE : DXUT_EXIT_OK;
 }
 
 }  // namespace app_testing

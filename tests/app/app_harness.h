@@ -2,6 +2,8 @@
 // folder, with hooks that record each frame and act at chosen frames.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -31,5 +33,21 @@ void RunApp(AppRun& run, const std::vector<std::string>& args);
 
 void PressKey(int sdlKey, int sdlScancode, unsigned short mod = 0);
 void PushWindowEvent(unsigned char which);
+
+// Runs each test from the media folder (skipped without it) and checks at the end that no
+// platform object the test made is still alive.
+class MediaFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The exit code of a run that ended normally on the device it was given.
+    static int ExpectedExit(const AppRun& run);
+
+    std::string media_;
+
+  private:
+    char cwd_[4096] = {};
+    long liveBefore_ = 0;
+};
 
 }  // namespace app_testing

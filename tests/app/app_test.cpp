@@ -26,35 +26,24 @@ const char* const kStartGame = "2 Enter\n3 -\n";
 // Long frames bring the first hit within a few hundred frames.
 const char* const kLongFrames = "-constantframetime:0.05";
 
-class AppTest : public ::testing::Test {
+class AppTest : public app_testing::MediaFolderTest {
   protected:
     void SetUp() override {
-        media_ = app_testing::MediaDir();
-        if (media_.empty()) GTEST_SKIP() << "media/ has no Bird.X, Ammo.X and Skies.dds yet";
-        ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-        ASSERT_EQ(chdir(media_.c_str()), 0);
+        MediaFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         script_ = app_testing::WriteKeyScript("start.txt", kStartGame);
-        liveBefore_ = platform::LiveObjectCount();
     }
     void TearDown() override {
-        if (media_.empty()) return;
-        EXPECT_EQ(platform::LiveObjectCount(), liveBefore_) << "objects left alive";
-        EXPECT_EQ(chdir(cwd_), 0);
-        std::remove(script_.c_str());
+        if (!script_.empty()) std::remove(script_.c_str());
+        MediaFolderTest::TearDown();
     }
     std::vector<std::string> Args(std::vector<std::string> extra) const {
         std::vector<std::string> args = {"-headless", "-keys:" + script_};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
-    static int ExpectedExit(const AppRun& run) {
-        return run.deviceType == D3DDEVTYPE_REF ? DXUT_EXIT_REFERENCE_DEVICE : DXUT_EXIT_OK;
-    }
 
-    std::string media_;
     std::string script_;
-    char cwd_[4096] = {};
-    long liveBefore_ = 0;
 };
 
 TEST_F(AppTest, AltEnterDuringPlayRecreatesTheDeviceAndReturnsToTitle) {
