@@ -121,6 +121,10 @@ HRESULT DXUTCreateWindow(const WCHAR* title = L"Direct3D Window", HINSTANCE hIns
 // -forcevsync override the arguments.
 HRESULT DXUTCreateDevice(bool windowed = true, int suggestedWidth = 0, int suggestedHeight = 0);
 // Runs until the window closes (or -quitafterframe); returns at once after a start-up failure.
+// With vsync on (the default; -forcevsync:0 turns it off) a window on a display presents at
+// the display's rate, held by the driver or, where the driver ignores the swap interval, by
+// sleeping until each frame is due. Headless and offscreen runs present as fast as they can
+// unless -forcevsync:1 asks for the display's rate (60 Hz there).
 HRESULT DXUTMainLoop(HACCEL accelerators = nullptr);
 // Releases the device (lost, destroyed), the window and the display connection. Sets exit code
 // 5 when objects are still alive afterwards; a non-zero exitCode is recorded first.
