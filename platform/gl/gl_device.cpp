@@ -75,15 +75,20 @@ bool GlDevice::Initialise() {
         WarnOnce(kWarnSoftware,
                  "IDirect3D9::CreateDevice: REF asked for, but the driver is not Mesa's software "
                  "rasterizer (start with LIBGL_ALWAYS_SOFTWARE=1 to get it)");
-    program_ = BuildProgram();
-    if (!program_.name) return false;
+    // The default state's program, built now so that a driver that cannot compile the pipeline
+    // fails device creation rather than every draw.
+    PipelineKey defaults;
+    defaults.flags = kFlagLighting | kFlagLocalViewer | kFlagStageDisabled | kFlagHasNormal;
+    if (!ProgramFor(defaults.Packed(), defaults)) return false;
     if (!MakeBackBuffer(PresentParameters())) return false;
 
-    glUseProgram(program_.name);
-    glUniform1i(program_.texture, 0);
     glGenBuffers(1, &instanceBuffer_);
     glGenBuffers(1, &streamVertices_);
     glGenBuffers(1, &streamIndices_);
+    glGenBuffers(1, &stateBlock_);
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    if (alignment > 0) blockAlignment_ = static_cast<std::size_t>(alignment);
 
     // Direct3D's clockwise on screen is GL's counter-clockwise once rows run top-down.
     glFrontFace(GL_CCW);
@@ -98,6 +103,8 @@ bool GlDevice::Initialise() {
     stagedVertices_.reserve(kStreamReserve);
     stagedIndices_.reserve(kStreamReserve / 4);
     vaos_.reserve(64);
+    programs_.reserve(32);
+    stagedBlocks_.reserve(64 * (sizeof(StateBlock) + blockAlignment_));
     samplers_.reserve(16);
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -109,12 +116,13 @@ GlDevice::~GlDevice() {
         MakeCurrent();
         for (const VaoEntry& e : vaos_) glDeleteVertexArrays(1, &e.vao);
         for (const SamplerEntry& e : samplers_) glDeleteSamplers(1, &e.sampler);
-        GLuint buffers[] = {instanceBuffer_, streamVertices_, streamIndices_};
-        glDeleteBuffers(3, buffers);
+        GLuint buffers[] = {instanceBuffer_, streamVertices_, streamIndices_, stateBlock_};
+        glDeleteBuffers(4, buffers);
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteTextures(1, &colourTexture_);
         glDeleteRenderbuffers(1, &depthBuffer_);
-        if (program_.name) glDeleteProgram(program_.name);
+        for (const ProgramEntry& e : programs_)
+            if (e.program) glDeleteProgram(e.program);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
     }

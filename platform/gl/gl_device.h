@@ -67,17 +67,6 @@ class GlDevice final : public StateDevice {
     void OnResourceDestroyed(const void* object) override;
 
   private:
-    struct LightBlock {
-        GLint count;
-        float globalAmbient[4];
-        float diffuse[kMaxLights][4];
-        float specular[kMaxLights][4];
-        float ambient[kMaxLights][4];
-        float position[kMaxLights][4];
-        float direction[kMaxLights][4];
-        float attenuation[kMaxLights][4];
-    };
-
     // Everything but geometry, world matrix and material that a draw depends on.
     struct Snapshot {
         bool depthTest;
@@ -93,14 +82,9 @@ class GlDevice final : public StateDevice {
         float depthRange[2];
         GLuint texture;  // 0: no texture on stage 0
         GLuint sampler;
-        GLint flags;
-        GLint stage[4];
-        GLint alphaTest[4];
-        GLint materialSource[4];
-        float projection[16];
-        float pixelOffset[2];
-        float viewportPixels[4];
-        LightBlock lights;
+        PipelineKey key;  // all but the vertex format's flags, which come with each draw
+        StateBlock block;
+        std::size_t blockOffset;  // where Flush put block in the uniform buffer
     };
 
     struct DrawRecord {
@@ -179,7 +163,8 @@ class GlDevice final : public StateDevice {
     bool PrepareTexture();
     GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size);
     void BuildSnapshot(Snapshot& s);
-    void BuildLights(LightBlock& lights);
+    void BuildLights(Snapshot& s);
+    GLuint ProgramFor(std::uint64_t key, const PipelineKey& pipeline);
     GLuint SamplerFor(const DWORD* samplerStates);
     GLuint VaoFor(GLuint vertexBuffer, UINT offset, UINT stride, DWORD fvf, GLuint indexBuffer,
                   const VertexLayout& layout);
@@ -196,7 +181,15 @@ class GlDevice final : public StateDevice {
     SDL_GLContext context_ = nullptr;
     bool ownsWindow_;
     DriverInfo driver_;
-    Program program_;
+    struct ProgramEntry {
+        std::uint64_t key;
+        GLuint program;
+    };
+    std::vector<ProgramEntry> programs_;
+    GLuint stateBlock_ = 0;  // the uniform buffer behind every program's State block
+    std::size_t stateBlockCapacity_ = 0;
+    std::size_t blockAlignment_ = 256;
+    std::vector<std::uint8_t> stagedBlocks_;
 
     GLuint framebuffer_ = 0;
     GLuint colourTexture_ = 0;
@@ -228,7 +221,8 @@ class GlDevice final : public StateDevice {
     // GL state as last set, so that unchanged state is not sent again.
     Snapshot applied_{};
     bool appliedValid_ = false;
-    GLint appliedVertexFlags_ = -1;
+    std::uint64_t appliedKey_ = ~std::uint64_t{0};
+    GLuint appliedProgram_ = 0;
     GLuint boundVao_ = 0;
 
     std::uint32_t warned_ = 0;

@@ -12,6 +12,8 @@ namespace platform::gl {
 
 namespace {
 
+constexpr std::size_t kMaxPrograms = 64;
+
 // State changes that need a new snapshot; world and material travel with each draw instead,
 // and geometry is compared draw by draw.
 constexpr std::uint32_t kSnapshotBits = kDirtyView | kDirtyProjection | kDirtyLights |
@@ -291,42 +293,42 @@ GLuint GlDevice::SamplerFor(const DWORD* ss) {
     return e.sampler;
 }
 
-void GlDevice::BuildLights(LightBlock& lights) {
-    std::memset(&lights, 0, sizeof lights);
+void GlDevice::BuildLights(Snapshot& s) {
+    StateBlock& b = s.block;
     const DWORD ambient = State().renderStates[D3DRS_AMBIENT];
-    lights.globalAmbient[0] = static_cast<float>((ambient >> 16) & 0xFF) / 255.0f;
-    lights.globalAmbient[1] = static_cast<float>((ambient >> 8) & 0xFF) / 255.0f;
-    lights.globalAmbient[2] = static_cast<float>(ambient & 0xFF) / 255.0f;
-    lights.globalAmbient[3] = static_cast<float>((ambient >> 24) & 0xFF) / 255.0f;
+    b.globalAmbient[0] = static_cast<float>((ambient >> 16) & 0xFF) / 255.0f;
+    b.globalAmbient[1] = static_cast<float>((ambient >> 8) & 0xFF) / 255.0f;
+    b.globalAmbient[2] = static_cast<float>(ambient & 0xFF) / 255.0f;
+    b.globalAmbient[3] = static_cast<float>((ambient >> 24) & 0xFF) / 255.0f;
     const D3DMATRIX& view = State().view;
     for (const LightSlot& slot : Lights()) {
-        if (!slot.enabled || lights.count >= kMaxLights) continue;
+        if (!slot.enabled || s.key.lightCount >= kMaxLights) continue;
         const D3DLIGHT9& l = slot.light;
-        const int i = lights.count++;
-        Colour(l.Diffuse, lights.diffuse[i]);
-        Colour(l.Specular, lights.specular[i]);
-        Colour(l.Ambient, lights.ambient[i]);
+        const int i = s.key.lightCount++;
+        Colour(l.Diffuse, b.lightDiffuse[i]);
+        Colour(l.Specular, b.lightSpecular[i]);
+        Colour(l.Ambient, b.lightAmbient[i]);
         if (l.Type == D3DLIGHT_DIRECTIONAL) {
             float d[3];
             TransformPoint(view, l.Direction, 0.0f, d);
             const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            for (int k = 0; k < 3; ++k) lights.direction[i][k] = length > 0 ? -d[k] / length : 0;
-            lights.direction[i][3] = 0.0f;
+            for (int k = 0; k < 3; ++k) b.lightDirection[i][k] = length > 0 ? -d[k] / length : 0;
         } else {
             if (l.Type == D3DLIGHT_SPOT)
                 WarnOnce(kWarnSpotLight, "IDirect3DDevice9: spot lights are lit as point lights");
-            TransformPoint(view, l.Position, 1.0f, lights.position[i]);
-            lights.position[i][3] = l.Range;
-            lights.direction[i][3] = 1.0f;
-            lights.attenuation[i][0] = l.Attenuation0;
-            lights.attenuation[i][1] = l.Attenuation1;
-            lights.attenuation[i][2] = l.Attenuation2;
+            TransformPoint(view, l.Position, 1.0f, b.lightPosition[i]);
+            b.lightPosition[i][3] = l.Range;
+            b.lightDirection[i][3] = 1.0f;
+            b.lightAttenuation[i][0] = l.Attenuation0;
+            b.lightAttenuation[i][1] = l.Attenuation1;
+            b.lightAttenuation[i][2] = l.Attenuation2;
+            s.key.pointLights |= 1 << i;
         }
     }
 }
 
 void GlDevice::BuildSnapshot(Snapshot& s) {
-    std::memset(&s, 0, sizeof s);
+    s = Snapshot{};
     const DeviceState& st = State();
     const DWORD* rs = st.renderStates;
     s.depthTest = hasDepth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
@@ -351,13 +353,14 @@ void GlDevice::BuildSnapshot(Snapshot& s) {
     s.viewport[3] = static_cast<GLint>(vp.Height);
     s.depthRange[0] = vp.MinZ;
     s.depthRange[1] = vp.MaxZ;
-    s.viewportPixels[0] = static_cast<float>(vp.X);
-    s.viewportPixels[1] = static_cast<float>(vp.Y);
-    s.viewportPixels[2] = static_cast<float>(std::max<DWORD>(vp.Width, 1));
-    s.viewportPixels[3] = static_cast<float>(std::max<DWORD>(vp.Height, 1));
-    s.pixelOffset[0] = 1.0f / s.viewportPixels[2];
-    s.pixelOffset[1] = 1.0f / s.viewportPixels[3];
-    std::memcpy(s.projection, &st.projection, sizeof s.projection);
+    StateBlock& b = s.block;
+    b.viewport[0] = static_cast<float>(vp.X);
+    b.viewport[1] = static_cast<float>(vp.Y);
+    b.viewport[2] = static_cast<float>(std::max<DWORD>(vp.Width, 1));
+    b.viewport[3] = static_cast<float>(std::max<DWORD>(vp.Height, 1));
+    b.pixelOffset[0] = 1.0f / b.viewport[2];
+    b.pixelOffset[1] = 1.0f / b.viewport[3];
+    std::memcpy(b.projection, &st.projection, sizeof b.projection);
 
     const DWORD* ts = st.stageStates[0];
     Texture* texture = st.textures[0];
@@ -366,27 +369,28 @@ void GlDevice::BuildSnapshot(Snapshot& s) {
         s.texture = object ? object->name : 0;
         s.sampler = SamplerFor(st.samplerStates[0]);
     }
-    if (rs[D3DRS_LIGHTING]) s.flags |= kFlagLighting;
-    if (rs[D3DRS_NORMALIZENORMALS]) s.flags |= kFlagNormalize;
-    if (rs[D3DRS_LOCALVIEWER]) s.flags |= kFlagLocalViewer;
-    if (rs[D3DRS_SPECULARENABLE]) s.flags |= kFlagSpecularEnable;
-    if (s.texture) s.flags |= kFlagHasTexture;
-    if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) s.flags |= kFlagStageDisabled;
-    s.stage[0] = static_cast<GLint>(ts[D3DTSS_COLOROP]);
-    s.stage[1] = static_cast<GLint>(ts[D3DTSS_COLORARG1] & 0xF);
-    s.stage[2] = static_cast<GLint>(ts[D3DTSS_COLORARG2] & 0xF);
-    s.stage[3] = static_cast<GLint>(ts[D3DTSS_ALPHAOP]);
-    s.alphaTest[0] = rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : 8;
-    s.alphaTest[1] = static_cast<GLint>(rs[D3DRS_ALPHAREF] & 0xFF);
-    s.alphaTest[2] = static_cast<GLint>(ts[D3DTSS_ALPHAARG1] & 0xF);
-    s.alphaTest[3] = static_cast<GLint>(ts[D3DTSS_ALPHAARG2] & 0xF);
+    PipelineKey& k = s.key;
+    if (rs[D3DRS_LIGHTING]) k.flags |= kFlagLighting;
+    if (rs[D3DRS_NORMALIZENORMALS]) k.flags |= kFlagNormalize;
+    if (rs[D3DRS_LOCALVIEWER]) k.flags |= kFlagLocalViewer;
+    if (rs[D3DRS_SPECULARENABLE]) k.flags |= kFlagSpecularEnable;
+    if (s.texture) k.flags |= kFlagHasTexture;
+    if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) k.flags |= kFlagStageDisabled;
+    k.colourOp = static_cast<GLint>(ts[D3DTSS_COLOROP]);
+    k.colourArgs[0] = static_cast<GLint>(ts[D3DTSS_COLORARG1] & 0xF);
+    k.colourArgs[1] = static_cast<GLint>(ts[D3DTSS_COLORARG2] & 0xF);
+    k.alphaOp = static_cast<GLint>(ts[D3DTSS_ALPHAOP]);
+    k.alphaArgs[0] = static_cast<GLint>(ts[D3DTSS_ALPHAARG1] & 0xF);
+    k.alphaArgs[1] = static_cast<GLint>(ts[D3DTSS_ALPHAARG2] & 0xF);
+    k.alphaFunction = rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : 8;
+    b.alphaReference[0] = static_cast<GLint>(rs[D3DRS_ALPHAREF] & 0xFF);
     const bool colourVertex = rs[D3DRS_COLORVERTEX] != FALSE;
     const D3DRENDERSTATETYPE sources[4] = {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
                                            D3DRS_SPECULARMATERIALSOURCE,
                                            D3DRS_EMISSIVEMATERIALSOURCE};
-    for (int k = 0; k < 4; ++k)
-        s.materialSource[k] = colourVertex ? static_cast<GLint>(rs[sources[k]]) : 0;
-    BuildLights(s.lights);
+    for (int i = 0; i < 4; ++i)
+        k.materialSource[i] = colourVertex ? static_cast<GLint>(rs[sources[i]]) : 0;
+    BuildLights(s);
 
     // What the pipeline does not carry is said once, by name.
     if (rs[D3DRS_FOGENABLE])
@@ -772,37 +776,36 @@ void GlDevice::ApplySnapshot(const Snapshot& s) {
         glBindTexture(GL_TEXTURE_2D, s.texture);
     }
     if (all || s.sampler != a.sampler) glBindSampler(0, s.sampler);
-    if (all || std::memcmp(s.stage, a.stage, sizeof s.stage) != 0)
-        glUniform4iv(program_.stage, 1, s.stage);
-    if (all || std::memcmp(s.alphaTest, a.alphaTest, sizeof s.alphaTest) != 0)
-        glUniform4iv(program_.alphaTest, 1, s.alphaTest);
-    if (all || std::memcmp(s.materialSource, a.materialSource, sizeof s.materialSource) != 0)
-        glUniform4iv(program_.materialSource, 1, s.materialSource);
-    if (all || std::memcmp(s.projection, a.projection, sizeof s.projection) != 0)
-        glUniformMatrix4fv(program_.projection, 1, GL_FALSE, s.projection);
-    if (all || std::memcmp(s.pixelOffset, a.pixelOffset, sizeof s.pixelOffset) != 0)
-        glUniform2fv(program_.pixelOffset, 1, s.pixelOffset);
-    if (all || std::memcmp(s.viewportPixels, a.viewportPixels, sizeof s.viewportPixels) != 0)
-        glUniform4fv(program_.viewport, 1, s.viewportPixels);
-    if (all || std::memcmp(&s.lights, &a.lights, sizeof s.lights) != 0) {
-        const LightBlock& l = s.lights;
-        glUniform1i(program_.lightCount, l.count);
-        glUniform4fv(program_.globalAmbient, 1, l.globalAmbient);
-        glUniform4fv(program_.lightDiffuse, kMaxLights, &l.diffuse[0][0]);
-        glUniform4fv(program_.lightSpecular, kMaxLights, &l.specular[0][0]);
-        glUniform4fv(program_.lightAmbient, kMaxLights, &l.ambient[0][0]);
-        glUniform4fv(program_.lightPosition, kMaxLights, &l.position[0][0]);
-        glUniform4fv(program_.lightDirection, kMaxLights, &l.direction[0][0]);
-        glUniform4fv(program_.lightAttenuation, kMaxLights, &l.attenuation[0][0]);
-    }
+    if (all || s.blockOffset != a.blockOffset)
+        glBindBufferRange(GL_UNIFORM_BUFFER, kStateBlockBinding, stateBlock_,
+                          static_cast<GLintptr>(s.blockOffset), sizeof(StateBlock));
     applied_ = s;
     appliedValid_ = true;
+}
+
+GLuint GlDevice::ProgramFor(std::uint64_t key, const PipelineKey& pipeline) {
+    for (const ProgramEntry& e : programs_)
+        if (e.key == key) return e.program;
+    if (programs_.size() >= kMaxPrograms) {
+        // A bound on churn only: a frame uses a handful.
+        auto oldest = programs_.begin();
+        if (oldest->program == appliedProgram_) ++oldest;
+        if (oldest->program) glDeleteProgram(oldest->program);
+        programs_.erase(oldest);
+    }
+    // A failure is kept too, so that its log is printed once.
+    const GLuint program = BuildProgram(pipeline);
+    programs_.push_back({key, program});
+    if (program) {
+        appliedProgram_ = program;  // BuildProgram left it in use
+        appliedKey_ = key;
+    }
+    return program;
 }
 
 void GlDevice::Flush() {
     if (records_.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glUseProgram(program_.name);
     {
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         const std::size_t bytes = instances_.size() * sizeof(float);
@@ -813,16 +816,35 @@ void GlDevice::Flush() {
     }
     Upload(streamVertices_, stagedVertices_, streamVertexCapacity_);
     Upload(streamIndices_, stagedIndices_, streamIndexCapacity_);
+    // Every snapshot's uniforms in one upload, each at its own offset, so that changing them
+    // between draws never waits for the draws before; equal neighbours share one copy.
+    stagedBlocks_.clear();
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        Snapshot& s = snapshots_[i];
+        if (i > 0 && std::memcmp(&s.block, &snapshots_[i - 1].block, sizeof s.block) == 0) {
+            s.blockOffset = snapshots_[i - 1].blockOffset;
+            continue;
+        }
+        s.blockOffset = AppendStream(stagedBlocks_, &s.block, sizeof s.block, blockAlignment_);
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, stateBlock_);
+    Upload(stateBlock_, stagedBlocks_, stateBlockCapacity_);
     std::uint32_t current = UINT32_MAX;
     for (const DrawRecord& r : records_) {
         if (r.snapshot != current || !appliedValid_) {
             ApplySnapshot(snapshots_[r.snapshot]);
             current = r.snapshot;
         }
-        const GLint flags = applied_.flags | r.vertexFlags;
-        if (flags != appliedVertexFlags_) {
-            glUniform1i(program_.flags, flags);
-            appliedVertexFlags_ = flags;
+        PipelineKey pipeline = applied_.key;
+        pipeline.flags |= r.vertexFlags;
+        const std::uint64_t key = pipeline.Packed();
+        if (key != appliedKey_) {
+            const GLuint program = ProgramFor(key, pipeline);
+            // A program that does not build leaves the draw out rather than drawing it wrong.
+            if (!program) continue;
+            if (program != appliedProgram_) glUseProgram(program);
+            appliedProgram_ = program;
+            appliedKey_ = key;
         }
         if (r.vao != boundVao_) {
             glBindVertexArray(r.vao);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/d3d9/d3d9.h"
+
 namespace platform::gl {
 
 namespace {
@@ -27,20 +29,6 @@ layout(location = 12) in vec4 aMaterialDiffuse;
 layout(location = 13) in vec4 aMaterialAmbient;
 layout(location = 14) in vec4 aMaterialSpecular;
 layout(location = 15) in vec4 aMaterialEmissive;
-
-uniform int uFlags;
-uniform mat4 uProjection;
-uniform vec2 uPixelOffset;   // half a pixel of the viewport, in clip units per w
-uniform vec4 uViewport;      // x, y, width, height in pixels, for pre-transformed vertices
-uniform ivec4 uMaterialSource;  // diffuse, ambient, specular, emissive: 0 material, 1 colour 1, 2 colour 2
-uniform vec4 uGlobalAmbient;
-uniform int uLightCount;
-uniform vec4 uLightDiffuse[MAX_LIGHTS];
-uniform vec4 uLightSpecular[MAX_LIGHTS];
-uniform vec4 uLightAmbient[MAX_LIGHTS];
-uniform vec4 uLightPosition[MAX_LIGHTS];   // camera space; w is the range
-uniform vec4 uLightDirection[MAX_LIGHTS];  // camera space, towards the light; w is 0 directional, 1 point
-uniform vec4 uLightAttenuation[MAX_LIGHTS];
 
 out vec4 vDiffuse;
 out vec3 vSpecular;
@@ -93,7 +81,7 @@ void main() {
     for (int i = 0; i < uLightCount; ++i) {
         vec3 toLight = uLightDirection[i].xyz;
         float attenuation = 1.0;
-        if (uLightDirection[i].w != 0.0) {
+        if (((uPointLights >> i) & 1) != 0) {
             vec3 d = uLightPosition[i].xyz - camera.xyz;
             float distance = length(d);
             if (distance > uLightPosition[i].w) continue;
@@ -125,10 +113,7 @@ const char* const kFragmentSource = R"(in vec4 vDiffuse;
 in vec3 vSpecular;
 in vec2 vTexCoord;
 
-uniform int uFlags;
 uniform sampler2D uTexture;
-uniform ivec4 uStage;      // colour op, arg1, arg2, alpha op; alpha args in uAlphaTest.zw
-uniform ivec4 uAlphaTest;  // function (Direct3D's numbering, 8 = always), reference, alpha arg1, arg2
 
 out vec4 fragColor;
 
@@ -164,30 +149,55 @@ void main() {
         colour.a = Operate(uStage.w, Argument(uAlphaTest.z, texel), Argument(uAlphaTest.w, texel)).a;
     }
     if (Has(SPECULAR_ENABLE)) colour.rgb = min(colour.rgb + vSpecular, vec3(1.0));
-    if (uAlphaTest.x != 8 && !Compare(uAlphaTest.x, int(colour.a * 255.0 + 0.5), uAlphaTest.y))
+    if (uAlphaTest.x != 8 &&
+        !Compare(uAlphaTest.x, int(colour.a * 255.0 + 0.5), uAlphaReference.x))
         discard;
     fragColor = colour;
 }
 )";
 
-// The flag values and sizes both stages share, written from the C++ constants.
-std::string Prelude() {
-    char text[1024];
+// What both stages share: the flag values, the uniform block, and the key's fields as
+// constants, so that the compiler drops every branch the key decides.
+const char* const kBlockSource = R"(layout(std140) uniform State {
+    mat4 uProjection;
+    vec4 uPixelOffset;
+    vec4 uViewport;
+    vec4 uGlobalAmbient;
+    vec4 uLightDiffuse[MAX_LIGHTS];
+    vec4 uLightSpecular[MAX_LIGHTS];
+    vec4 uLightAmbient[MAX_LIGHTS];
+    vec4 uLightPosition[MAX_LIGHTS];
+    vec4 uLightDirection[MAX_LIGHTS];
+    vec4 uLightAttenuation[MAX_LIGHTS];
+    ivec4 uAlphaReference;
+};
+)";
+
+std::string Prelude(const PipelineKey& k) {
+    char text[2048];
     std::snprintf(text, sizeof text,
                   "#version 330 core\n"
                   "#define PRETRANSFORMED %d\n#define HAS_NORMAL %d\n#define HAS_DIFFUSE %d\n"
                   "#define HAS_SPECULAR %d\n#define HAS_TEXCOORD %d\n#define LIGHTING %d\n"
                   "#define NORMALIZE %d\n#define LOCAL_VIEWER %d\n#define SPECULAR_ENABLE %d\n"
-                  "#define HAS_TEXTURE %d\n#define STAGE_DISABLED %d\n#define MAX_LIGHTS %d\n",
+                  "#define HAS_TEXTURE %d\n#define STAGE_DISABLED %d\n#define MAX_LIGHTS %d\n"
+                  "const int uFlags = %d;\n"
+                  "const int uLightCount = %d;\n"
+                  "const int uPointLights = %d;\n"
+                  "const ivec4 uMaterialSource = ivec4(%d, %d, %d, %d);\n"
+                  "const ivec4 uStage = ivec4(%d, %d, %d, %d);\n"
+                  "const ivec4 uAlphaTest = ivec4(%d, 0, %d, %d);\n",
                   kFlagPretransformed, kFlagHasNormal, kFlagHasDiffuse, kFlagHasSpecular,
                   kFlagHasTexCoord, kFlagLighting, kFlagNormalize, kFlagLocalViewer,
-                  kFlagSpecularEnable, kFlagHasTexture, kFlagStageDisabled, kMaxLights);
-    return text;
+                  kFlagSpecularEnable, kFlagHasTexture, kFlagStageDisabled, kMaxLights, k.flags,
+                  k.lightCount, k.pointLights, k.materialSource[0], k.materialSource[1],
+                  k.materialSource[2], k.materialSource[3], k.colourOp, k.colourArgs[0],
+                  k.colourArgs[1], k.alphaOp, k.alphaFunction, k.alphaArgs[0], k.alphaArgs[1]);
+    return std::string(text) + kBlockSource;
 }
 
-GLuint Compile(GLenum type, const char* source) {
+GLuint Compile(GLenum type, const std::string& prelude, const char* source) {
     GLuint shader = glCreateShader(type);
-    const std::string prelude = Prelude();
     const char* parts[] = {prelude.c_str(), source};
     glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
@@ -204,16 +214,66 @@ GLuint Compile(GLenum type, const char* source) {
     return shader;
 }
 
+GLint Operation(GLint op) {
+    return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE ? op : 0;
+}
+
+GLint Argument(GLint arg) {
+    return arg == D3DTA_TEXTURE ? arg : 0;
+}
+
 }  // namespace
 
-Program BuildProgram() {
-    Program p;
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+PipelineKey PipelineKey::Normalised() const {
+    PipelineKey k;
+    k.flags = flags;
+    const bool lit = (flags & kFlagLighting) && !(flags & kFlagPretransformed);
+    if (lit) {
+        k.lightCount = lightCount;
+        k.pointLights = pointLights & ((1 << lightCount) - 1);
+        for (int i = 0; i < 4; ++i)
+            k.materialSource[i] =
+                materialSource[i] == 1 || materialSource[i] == 2 ? materialSource[i] : 0;
+    }
+    if ((flags & kFlagHasTexture) && !(flags & kFlagStageDisabled)) {
+        k.colourOp = Operation(colourOp);
+        k.alphaOp = Operation(alphaOp);
+        for (int i = 0; i < 2; ++i) {
+            k.colourArgs[i] = Argument(colourArgs[i]);
+            k.alphaArgs[i] = Argument(alphaArgs[i]);
+        }
+    }
+    k.alphaFunction = alphaFunction >= 1 && alphaFunction <= 7 ? alphaFunction : 8;
+    return k;
+}
+
+std::uint64_t PipelineKey::Packed() const {
+    const PipelineKey k = Normalised();
+    std::uint64_t p = static_cast<std::uint64_t>(k.flags) & 0xFFF;
+    const auto put = [&p](GLint value, int bits) {
+        p = p << bits | (static_cast<std::uint64_t>(value) & ((1u << bits) - 1));
+    };
+    put(k.lightCount, 4);
+    put(k.pointLights, 8);
+    for (GLint m : k.materialSource) put(m, 2);
+    put(k.colourOp, 3);
+    put(k.colourArgs[0], 2);
+    put(k.colourArgs[1], 2);
+    put(k.alphaOp, 3);
+    put(k.alphaArgs[0], 2);
+    put(k.alphaArgs[1], 2);
+    put(k.alphaFunction, 4);
+    return p;
+}
+
+GLuint BuildProgram(const PipelineKey& key) {
+    const std::string prelude = Prelude(key.Normalised());
+    GLuint vs = Compile(GL_VERTEX_SHADER, prelude, kVertexSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, prelude, kFragmentSource);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
-        return p;
+        return 0;
     }
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
@@ -228,26 +288,13 @@ Program BuildProgram() {
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
         std::fprintf(stderr, "veerbird_gl: the pipeline program does not link: %s\n", log);
         glDeleteProgram(program);
-        return p;
+        return 0;
     }
-    p.name = program;
-    p.flags = glGetUniformLocation(program, "uFlags");
-    p.projection = glGetUniformLocation(program, "uProjection");
-    p.pixelOffset = glGetUniformLocation(program, "uPixelOffset");
-    p.viewport = glGetUniformLocation(program, "uViewport");
-    p.materialSource = glGetUniformLocation(program, "uMaterialSource");
-    p.globalAmbient = glGetUniformLocation(program, "uGlobalAmbient");
-    p.lightCount = glGetUniformLocation(program, "uLightCount");
-    p.lightDiffuse = glGetUniformLocation(program, "uLightDiffuse");
-    p.lightSpecular = glGetUniformLocation(program, "uLightSpecular");
-    p.lightAmbient = glGetUniformLocation(program, "uLightAmbient");
-    p.lightPosition = glGetUniformLocation(program, "uLightPosition");
-    p.lightDirection = glGetUniformLocation(program, "uLightDirection");
-    p.lightAttenuation = glGetUniformLocation(program, "uLightAttenuation");
-    p.texture = glGetUniformLocation(program, "uTexture");
-    p.stage = glGetUniformLocation(program, "uStage");
-    p.alphaTest = glGetUniformLocation(program, "uAlphaTest");
-    return p;
+    const GLuint block = glGetUniformBlockIndex(program, "State");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, kStateBlockBinding);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    return program;
 }
 
 }  // namespace platform::gl

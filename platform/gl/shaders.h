@@ -1,7 +1,10 @@
-// The one shader program that stands in for Direct3D's fixed-function pipeline.
+// The shader programs that stand in for Direct3D's fixed-function pipeline: one source, compiled
+// once per pipeline state, so that a software rasterizer runs straight-line code.
 #pragma once
 
 #include <epoxy/gl.h>
+
+#include <cstdint>
 
 namespace platform::gl {
 
@@ -15,7 +18,7 @@ enum AttributeSlot : GLuint {
     kAttribInstance = 5,  // the per-draw vec4s follow, kVec4sPerInstance of them
 };
 
-// Bits of the uFlags uniform.
+// Pipeline switches, part of a program's key.
 enum PipelineFlag : GLint {
     kFlagPretransformed = 1 << 0,
     kFlagHasNormal = 1 << 1,
@@ -34,28 +37,45 @@ constexpr int kMaxLights = 8;
 // vec4s per draw in the instance buffer: world-view rows (4), normal-matrix rows (3; the first
 // one's w carries the material's Power), diffuse, ambient, specular, emissive.
 constexpr int kVec4sPerInstance = 11;
+// The uniform block's binding point.
+constexpr GLuint kStateBlockBinding = 0;
 
-struct Program {
-    GLuint name = 0;
-    GLint flags = -1;
-    GLint projection = -1;
-    GLint pixelOffset = -1;
-    GLint viewport = -1;
-    GLint materialSource = -1;
-    GLint globalAmbient = -1;
-    GLint lightCount = -1;
-    GLint lightDiffuse = -1;
-    GLint lightSpecular = -1;
-    GLint lightAmbient = -1;
-    GLint lightPosition = -1;
-    GLint lightDirection = -1;
-    GLint lightAttenuation = -1;
-    GLint texture = -1;
-    GLint stage = -1;
-    GLint alphaTest = -1;
+// Everything a program is compiled for. Values the shader would treat alike are made equal
+// first (PipelineKey::Normalised), so that they share one program.
+struct PipelineKey {
+    GLint flags = 0;
+    GLint lightCount = 0;
+    GLint pointLights = 0;  // bit i: light i has a position (point or spot)
+    GLint materialSource[4] =
+        {};              // diffuse, ambient, specular, emissive: 0 material, 1 colour 1, 2 colour 2
+    GLint colourOp = 0;  // D3DTOP_SELECTARG1, SELECTARG2, MODULATE, or 0: diffuse
+    GLint colourArgs[2] = {};  // D3DTA_TEXTURE, or 0: diffuse
+    GLint alphaOp = 0;
+    GLint alphaArgs[2] = {};
+    GLint alphaFunction = 8;  // Direct3D's numbering; 8: always
+
+    // The same pipeline with every field in its canonical value.
+    PipelineKey Normalised() const;
+    // The key as one number; two keys are the same pipeline when these are equal.
+    std::uint64_t Packed() const;
 };
 
-// Compiles and links the program; on failure prints the driver's log and returns name 0.
-Program BuildProgram();
+// The uniform block every program reads, in std140 layout.
+struct StateBlock {
+    float projection[16];
+    float pixelOffset[4];  // half a pixel of the viewport, in clip units per w (x, y)
+    float viewport[4];     // x, y, width, height in pixels, for pre-transformed vertices
+    float globalAmbient[4];
+    float lightDiffuse[kMaxLights][4];
+    float lightSpecular[kMaxLights][4];
+    float lightAmbient[kMaxLights][4];
+    float lightPosition[kMaxLights][4];   // camera space; w is the range
+    float lightDirection[kMaxLights][4];  // camera space, towards the light
+    float lightAttenuation[kMaxLights][4];
+    GLint alphaReference[4];  // x
+};
+
+// Compiles and links the program for key; on failure prints the driver's log and returns 0.
+GLuint BuildProgram(const PipelineKey& key);
 
 }  // namespace platform::gl
