@@ -613,6 +613,10 @@ long FrameMoveCount() {
     return Instance().frameMoves;
 }
 
+bool PresentsPaced() {
+    return Instance().pacer.Pacing();
+}
+
 }  // namespace platform::framework
 
 using namespace platform::framework;

@@ -23,5 +23,7 @@ void SetDirect3DFactory(Direct3DFactory factory, void* context);
 
 // Frame-move calls made since DXUTInit: the frame number of -keys and -capture.
 long FrameMoveCount();
+// True while the framework, not the driver, holds presents to the display's rate.
+bool PresentsPaced();
 
 }  // namespace platform::framework

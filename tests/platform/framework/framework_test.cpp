@@ -270,6 +270,38 @@ TEST_F(FrameworkTest, ToggleTwiceComesBackToTheWindowedSize) {
     EXPECT_EQ(h_.backBuffer.Height, 600u);
 }
 
+// The recording device's swaps never wait, so presents asked to follow the display get paced
+// once the probe has seen them come faster than it could show them (30 presents, well under
+// the 0.375 s a 60 Hz display would take).
+TEST_F(FrameworkTest, HeadlessRunsArePacedOnlyWhenVsyncIsAskedFor) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        bool toggleAt34;  // a Reset begins the probe again
+        bool pacedAt33;
+        bool pacedAt36;
+    };
+    const Case cases[] = {
+        {"default", {}, false, false, false},
+        {"-forcevsync:0", {"-forcevsync:0"}, false, false, false},
+        {"-forcevsync:1", {"-forcevsync:1"}, false, true, true},
+        {"-forcevsync:1, then Alt+Enter", {"-forcevsync:1"}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        bool pacedAt33 = false;
+        bool pacedAt36 = false;
+        h.actions[33] = [&] { pacedAt33 = platform::framework::PresentsPaced(); };
+        if (c.toggleAt34) h.actions[34] = [] { DXUTToggleFullScreen(); };
+        h.actions[36] = [&] { pacedAt36 = platform::framework::PresentsPaced(); };
+        std::vector<std::string> args = {"-headless", "-quitafterframe:37"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(RunProgram(h, args), DXUT_EXIT_OK) << c.label;
+        EXPECT_EQ(pacedAt33, c.pacedAt33) << c.label;
+        EXPECT_EQ(pacedAt36, c.pacedAt36) << c.label;
+    }
+}
+
 TEST_F(FrameworkTest, MinimisedWindowKeepsMovingButDoesNotDraw) {
     h_.actions[1] = [] { PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED); };
     h_.actions[6] = [] { PushWindowEvent(SDL_WINDOWEVENT_RESTORED); };
