@@ -63,8 +63,9 @@ TEST_F(SoakTest, TwoHundredDeviceRecreationsOnTitleAndInPlayLeaveNothingBehind) 
             PressAltEnter();
         }
     };
-    RunApp(run, {"-headless", "-constantframetime:0.016", "-keys:" + script,
-                 "-quitafterframe:" + std::to_string(kQuitAfter)});
+    // A small window: the pixels are not what this run is about.
+    RunApp(run, {"-headless", "-width:400", "-height:300", "-constantframetime:0.016",
+                 "-keys:" + script, "-quitafterframe:" + std::to_string(kQuitAfter)});
     std::remove(script.c_str());
 
     EXPECT_EQ(run.exitCode, ExpectedExit(run));
