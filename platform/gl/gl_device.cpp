@@ -120,6 +120,7 @@ GlDevice::~GlDevice() {
         glDeleteBuffers(4, buffers);
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteTextures(1, &colourTexture_);
+        if (scratchTexture_) glDeleteTextures(1, &scratchTexture_);
         glDeleteRenderbuffers(1, &depthBuffer_);
         for (const ProgramEntry& e : programs_)
             if (e.program) glDeleteProgram(e.program);

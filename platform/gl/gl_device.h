@@ -161,6 +161,8 @@ class GlDevice final : public StateDevice {
                    GLuint vertexBuffer, UINT vertexOffset, UINT stride, GLuint indexBuffer,
                    GLenum indexType, std::uintptr_t indexOffset, GLint first);
     bool PrepareTexture();
+    // One level of a compressed texture as the driver decodes it, RGBA8 in upload_.
+    void DecodeWithDriver(GLenum compressedFormat, const Texture::Level& level);
     GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size);
     void BuildSnapshot(Snapshot& s);
     void BuildLights(Snapshot& s);
@@ -214,6 +216,7 @@ class GlDevice final : public StateDevice {
     std::vector<std::uint8_t> stagedIndices_;
     bool snapshotValid_ = false;        // snapshots_.back() matches the current state
     std::vector<std::uint8_t> upload_;  // scratch for DXT decoding
+    GLuint scratchTexture_ = 0;         // where the driver decodes compressed levels
 
     std::vector<VaoEntry> vaos_;
     std::vector<SamplerEntry> samplers_;

@@ -527,6 +527,19 @@ GLuint GlDevice::PrepareBuffer(ResourceState& state, const std::uint8_t* data, U
     return object->name;
 }
 
+void GlDevice::DecodeWithDriver(GLenum compressedFormat, const Texture::Level& level) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (!scratchTexture_) glGenTextures(1, &scratchTexture_);
+    glBindTexture(GL_TEXTURE_2D, scratchTexture_);
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, compressedFormat, static_cast<GLsizei>(level.width),
+                           static_cast<GLsizei>(level.height), 0,
+                           static_cast<GLsizei>(level.bits.size()), level.bits.data());
+    upload_.resize(static_cast<std::size_t>(level.width) * level.height * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, upload_.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
 bool GlDevice::PrepareTexture() {
     Texture* texture = State().textures[0];
     if (!texture) return true;
@@ -556,7 +569,13 @@ bool GlDevice::PrepareTexture() {
         const Texture::Level& l = levels[i];
         const GLint level = static_cast<GLint>(i);
         const GLsizei w = static_cast<GLsizei>(l.width), h = static_cast<GLsizei>(l.height);
-        if (format.compressed) {
+        if (format.compressed && driver_.software) {
+            // A software rasterizer samples plain texels several times faster than blocks; the
+            // driver's own decoding gives the texels its sampler would have seen.
+            DecodeWithDriver(static_cast<GLenum>(format.internalFormat), l);
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         upload_.data());
+        } else if (format.compressed) {
             glCompressedTexImage2D(GL_TEXTURE_2D, level, static_cast<GLenum>(format.internalFormat),
                                    w, h, 0, static_cast<GLsizei>(l.bits.size()), l.bits.data());
         } else if (format.decodeDxt) {
