@@ -33,7 +33,7 @@ namespace {
 
 const char* CommonFormatName(const std::uint8_t* data, std::size_t size) {
     if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "JPEG";
+    if (IsJpeg(data, size)) return "JPEG";
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') return "BMP";
     return nullptr;
 }
@@ -48,6 +48,19 @@ std::uint64_t MostPixels(const char* format, std::size_t size) {
     return bytes * 8 * 1032;  // PNG: deflate expands at most 1032 times, 1+ bit per pixel
 }
 
+// stb_image keeps the last reason it gave, and gives none for some JPEG faults: a silent failure
+// would be told as an earlier file's reason, or as the PNG signature probe run before the others.
+void ForgetFailure() {
+    stbi__g_failure_reason = nullptr;
+}
+
+std::string Damaged(const char* format) {
+    const char* reason = stbi_failure_reason();
+    bool probe = reason && std::strcmp(reason, "bad png sig") == 0 && std::strcmp(format, "PNG");
+    if (!reason || probe) reason = "no reason given";
+    return std::string("damaged ") + format + " data (" + reason + ")";
+}
+
 }  // namespace
 
 bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
@@ -58,10 +71,11 @@ bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* im
         return false;
     }
     int length = static_cast<int>(size);
+    if (!CheckJpegSegments(data, size, error)) return false;
     int width = 0, height = 0, channels = 0;
+    ForgetFailure();
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-        *error = name ? std::string("damaged ") + name + " data (" + stbi_failure_reason() + ")"
-                      : "not a DDS, PNG, JPEG, BMP or TGA file";
+        *error = name ? Damaged(name) : "not a DDS, PNG, JPEG, BMP or TGA file";
         return false;
     }
     if (!name) name = "TGA";  // the one format without a signature, tried last
@@ -75,9 +89,10 @@ bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* im
                  std::to_string(height) + " image";
         return false;
     }
+    ForgetFailure();
     stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
     if (!pixels) {
-        *error = std::string("damaged ") + name + " data (" + stbi_failure_reason() + ")";
+        *error = Damaged(name);
         return false;
     }
     image->width = static_cast<UINT>(width);

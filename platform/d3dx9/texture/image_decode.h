@@ -49,6 +49,14 @@ std::uint64_t DdsLevelSize(D3DFORMAT format, UINT width, UINT height);
 // R = G = B, n-bit channels as floor(v * 255 / (2^n - 1)), DXT colours by 5:6:5 bit replication.
 RgbaImage DecodeDdsLevel(D3DFORMAT format, const DdsLevel& level);
 
+// True when the bytes open as stb_image reads a JPEG: 0xFF fill, then the SOI marker.
+bool IsJpeg(const std::uint8_t* data, std::size_t size);
+
+// Walks a JPEG's marker segments, those between scans included, up to EOI. False with a message
+// when a segment runs past the file, or a Huffman table declares more than 256 codes or more
+// values than its segment holds (stb_image writes past its tables on those). True for other files.
+bool CheckJpegSegments(const std::uint8_t* data, std::size_t size, std::string* error);
+
 // Decodes a PNG, JPEG, BMP or TGA file to RGBA; false with a message when it is none of them or
 // is damaged.
 bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,

@@ -356,17 +356,26 @@ namespace {
 
 // Inputs the fuzzer found, each refused now; the file names say what they declare.
 TEST_F(TextureLoaderTest, FuzzFindingsAreRefused) {
-    const char* findings[] = {
-        "truncated-tga-4096x4112.tga",  // 76 bytes decoded as 67 MB of padding
+    struct Finding {
+        const char* file;
+        const char* messagePart;
     };
-    for (const char* finding : findings) {
-        SCOPED_TRACE(finding);
-        std::string path =
-            std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/regress/" + finding;
+    const Finding findings[] = {
+        // 76 bytes decoded as 67 MB of padding
+        {"truncated-tga-4096x4112.tga", "too short"},
+        // 36 bytes: fill before SOI, then a Huffman table of 65282 bytes and 3508 codes
+        {"dht-65282-bytes-in-36.jpg", "runs past the end of the file"},
+    };
+    for (const Finding& finding : findings) {
+        SCOPED_TRACE(finding.file);
+        std::string path = std::string(VEERBIRD_SOURCE_DIR) +
+                           "/tests/platform/d3dx9/texture/regress/" + finding.file;
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(LoadFile(path), D3DXERR_INVALIDDATA);
         std::string message = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find("too short"), std::string::npos) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(finding.messagePart), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     }
 }
 

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx9/texture/image_decode.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 2x2 baseline JPEG: SOI, APP0, DQT, SOF0, DHT, SOS, entropy data, EOI.
+Bytes Fixture() {
+    Bytes bytes;
+    std::string error;
+    EXPECT_TRUE(platform::ReadWholeFile(
+        std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/2x2.jpg", &bytes,
+        &error))
+        << error;
+    return bytes;
+}
+
+// One Huffman table with id 3, which the fixture's scan never uses: the given counts of codes
+// for lengths 1..16, then `values` value bytes.
+Bytes Table(std::vector<std::uint8_t> counts, std::size_t values) {
+    counts.resize(16);
+    Bytes table = {0x03};
+    table.insert(table.end(), counts.begin(), counts.end());
+    table.insert(table.end(), values, 0);
+    return table;
+}
+
+// 255 codes of length 8 and `extra` of length 9: a complete prefix code up to 257 codes.
+Bytes WideTable(std::uint8_t extra, std::size_t values) {
+    std::vector<std::uint8_t> counts(16);
+    counts[7] = 255;
+    counts[8] = extra;
+    return Table(counts, values);
+}
+
+// A DHT segment around the tables; its length field counts `length` bytes when given.
+Bytes Dht(const Bytes& tables, int length = -1) {
+    std::size_t declared = length >= 0 ? std::size_t(length) : tables.size() + 2;
+    Bytes segment = {0xFF, 0xC4, std::uint8_t(declared >> 8), std::uint8_t(declared)};
+    segment.insert(segment.end(), tables.begin(), tables.end());
+    return segment;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes AfterSoi(const Bytes& segment) {
+    Bytes file = Fixture();
+    file.insert(file.begin() + 2, segment.begin(), segment.end());
+    return file;
+}
+
+Bytes BeforeEoi(const Bytes& segment) {
+    Bytes file = Fixture();
+    file.insert(file.end() - 2, segment.begin(), segment.end());
+    return file;
+}
+
+struct JpegCase {
+    const char* label;
+    Bytes file;
+    const char* messagePart;  // nullptr: the file decodes
+};
+
+TEST(JpegSegments, MalformedHuffmanTablesAreRefusedAndSoundOnesDecode) {
+    Bytes withFill = Fixture();
+    withFill.insert(withFill.begin() + 20, {0xFF, 0xFF});  // before DQT
+    withFill.insert(withFill.begin(), {0xFF, 0xFF});       // before SOI
+
+    Bytes cutInDht = Fixture();
+    cutInDht.resize(0xB4);
+
+    // A DQT with one byte over after its table: the decoder reads on for a second table and
+    // fails without saying why.
+    Bytes shortDqt = {0xFF, 0xDB, 0x00, 0x44, 0x00};
+    shortDqt.insert(shortDqt.end(), 64, 1);
+    shortDqt.push_back(0x00);
+
+    const JpegCase cases[] = {
+        {"as written", Fixture(), nullptr},
+        {"0xFF fill before SOI and a marker", withFill, nullptr},
+        {"a table of exactly 256 codes", AfterSoi(Dht(WideTable(1, 256))), nullptr},
+        {"a bad table after EOI is never read", Concat(Fixture(), Dht(WideTable(2, 257))), nullptr},
+        {"257 codes", AfterSoi(Dht(WideTable(2, 257))), "byte 6 declares 257 codes"},
+        {"257 codes in the second table of a segment",
+         AfterSoi(Dht(Concat(Table({1}, 1), WideTable(2, 257)))), "byte 24 declares 257 codes"},
+        {"257 codes after the scan", BeforeEoi(Dht(WideTable(2, 257))), "declares 257 codes"},
+        {"more values than the segment holds", AfterSoi(Dht(Table({2, 3}, 5), 2 + 17 + 4)),
+         "5 values running past its segment"},
+        {"counts cut by the segment's end", AfterSoi(Dht(Table({1}, 1), 2 + 10)),
+         "Huffman table at byte 6 runs past its segment"},
+        {"segment past the end of the file", cutInDht,
+         "segment 0xFFC4 at byte 173 runs past the end of the file"},
+        {"segment length below its own field", AfterSoi(Dht({}, 1)), "declares length 1"},
+        {"a fault the decoder gives no reason for", BeforeEoi(shortDqt), "(no reason given)"},
+    };
+    for (const JpegCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform::RgbaImage image;
+        std::string error;
+        bool decoded = platform::DecodeCommonImage(c.file.data(), c.file.size(), &image, &error);
+        if (!c.messagePart) {
+            EXPECT_TRUE(decoded) << error;
+            EXPECT_EQ(image.width, 2u);
+            continue;
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(error.rfind("damaged JPEG data (", 0), 0u) << error;
+        EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
+    }
+}
+
+}  // namespace
