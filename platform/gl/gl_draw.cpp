@@ -885,6 +885,9 @@ void GlDevice::Flush() {
             glDrawArraysInstanced(r.mode, r.first, r.count, instances);
         }
         ++glDrawCalls_;
+        // The rasterizer starts on the first draw, usually the background and the most pixels,
+        // while the rest are set up; otherwise it would wait for the whole frame.
+        if (&r == &records_.front() && records_.size() > 1) glFlush();
     }
     records_.clear();
     snapshots_.clear();
