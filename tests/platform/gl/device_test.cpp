@@ -135,6 +135,41 @@ TEST_F(DeviceTest, DrawsDifferingInWorldAndMaterialMergeWithTheSamePicture) {
     EXPECT_TRUE(RegionIs({326, 22, 352, 48}, {Byte(1 / 6.f), Byte(3 / 4.f), 255}, 1, "quad 8"));
 }
 
+// Draws of one scene are issued together at EndScene; each must still see the state it was
+// recorded with, whether that state lives in the program or in the uniforms.
+TEST_F(DeviceTest, EachDrawOfASceneKeepsItsOwnState) {
+    MakeQuad(D3DFMT_INDEX16);
+    struct Step {
+        const char* label;
+        DWORD ambient;
+        BOOL lighting;
+        Rgb expected;
+    };
+    const Step steps[] = {
+        {"red ambient", 0xFFFF0000, TRUE, {255, 0, 0}},
+        {"unlit between lit draws is white", 0xFFFF0000, FALSE, {255, 255, 255}},
+        {"green ambient", 0xFF00FF00, TRUE, {0, 255, 0}},
+        {"the same ambient set again", 0xFF00FF00, TRUE, {0, 255, 0}},
+        {"grey ambient", 0xFF808080, TRUE, {128, 128, 128}},
+    };
+    D3DMATERIAL9 material{};
+    material.Ambient = {1, 1, 1, 1};
+    device->SetMaterial(&material);
+    ClearTo(0xFF000000);
+    device->BeginScene();
+    for (int i = 0; i < 5; ++i) {
+        Place(20.0f + static_cast<float>(i) * 150, 100, 100);
+        device->SetRenderState(D3DRS_AMBIENT, steps[i].ambient);
+        device->SetRenderState(D3DRS_LIGHTING, steps[i].lighting);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    }
+    device->EndScene();
+    Read();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(RegionIs({25 + i * 150, 105, 115 + i * 150, 195}, steps[i].expected, 1,
+                             steps[i].label));
+}
+
 TEST_F(DeviceTest, DrawsWhollyOutsideTheViewAreSkippedAndBorderlineOnesKept) {
     MakeQuad(D3DFMT_INDEX16);
     Colour(1, 1, 1);

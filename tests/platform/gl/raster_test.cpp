@@ -197,6 +197,23 @@ TEST_F(RasterTest, AlphaBlendingAndAlphaTest) {
     }
 }
 
+// The offscreen back buffer is X8R8G8B8: blending with its alpha reads 1 whatever was cleared
+// or drawn before.
+TEST_F(RasterTest, DestinationAlphaOfAnOpaqueBackBufferIsOne) {
+    ClearTo(0x00000000);
+    device->BeginScene();
+    // Writes alpha 0x40 where a buffer with alpha would keep it.
+    EXPECT_EQ(DrawRhwQuad(device, 100, 100, 300, 400, 0.5f, 0x400000FF), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    EXPECT_EQ(DrawRhwQuad(device, 100, 100, 700, 400, 0.5f, 0xFFFF0000), D3D_OK);
+    device->EndScene();
+    Read();
+    EXPECT_TRUE(RegionIs({110, 110, 290, 390}, {255, 0, 0}, 0, "over a drawn quad"));
+    EXPECT_TRUE(RegionIs({310, 110, 690, 390}, {255, 0, 0}, 0, "over a clear with alpha 0"));
+}
+
 TEST_F(RasterTest, WireframeDrawsEdgesOnly) {
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     ClearTo(0xFF000000);
