@@ -65,10 +65,14 @@ const Capture kCaptures[] = {
     {700, "result", ShotDown},
 };
 
-// A channel may be off by this much, and this many pixels (0.05%) by more: edges of triangles
-// and glyphs may fall differently on another rasteriser.
+// A channel may be off by this much, and a few pixels (0.05% of the frame) by more: edges of
+// triangles may fall differently on another rasteriser. Such pixels are scattered along edges,
+// while a missing projectile, a wrong digit or a misplaced glyph is a clump of them, so no tile
+// may hold more than a few.
 constexpr int kChannelTolerance = 8;
 constexpr long kMostDifferingPixels = 800 * 600 / 2000;
+constexpr UINT kTileSide = 16;
+constexpr long kMostDifferingInTile = 8;
 
 struct Image {
     std::vector<std::uint8_t> rgba;  // top row first
@@ -130,11 +134,20 @@ std::string Rgb(const std::uint8_t* p) {
     }
     long differing = 0;
     std::size_t first = 0;
+    const UINT tilesAcross = (actual.width + kTileSide - 1) / kTileSide;
+    std::vector<long> inTile(tilesAcross * ((actual.height + kTileSide - 1) / kTileSide), 0);
+    std::size_t worstTile = 0;
     for (std::size_t i = 0; i < actual.rgba.size(); i += 4) {
         if (Near(&expected.rgba[i], &actual.rgba[i])) continue;
         if (differing++ == 0) first = i;
+        const std::size_t x = i / 4 % actual.width, y = i / 4 / actual.width;
+        const std::size_t tile = y / kTileSide * tilesAcross + x / kTileSide;
+        if (++inTile[tile] > inTile[worstTile]) worstTile = tile;
     }
-    if (differing <= kMostDifferingPixels) return ::testing::AssertionSuccess();
+    const long worst = inTile[worstTile];
+    if (differing <= kMostDifferingPixels && worst <= kMostDifferingInTile) {
+        return ::testing::AssertionSuccess();
+    }
 
     const Image diff = DiffImage(expected, actual);
     platform::gl::WritePng(saved.c_str(), actual.rgba.data(), actual.width, actual.height);
@@ -145,8 +158,10 @@ std::string Rgb(const std::uint8_t* p) {
     const std::size_t pixel = first / 4;
     return ::testing::AssertionFailure()
            << name << ": " << differing << " pixels off by more than " << kChannelTolerance
-           << " (at most " << kMostDifferingPixels << " may be); the first at ("
-           << pixel % actual.width << ", " << pixel / actual.width << ") is "
+           << " (at most " << kMostDifferingPixels << " may be), " << worst << " of them in the "
+           << kTileSide << "-pixel tile at (" << worstTile % tilesAcross * kTileSide << ", "
+           << worstTile / tilesAcross * kTileSide << ") (at most " << kMostDifferingInTile
+           << "); the first at (" << pixel % actual.width << ", " << pixel / actual.width << ") is "
            << Rgb(&actual.rgba[first]) << ", reference " << Rgb(&expected.rgba[first]) << "; see "
            << name << "-{actual,expected,diff}.png in the test's folder";
 }
