@@ -53,8 +53,9 @@ RgbaImage DecodeDdsLevel(D3DFORMAT format, const DdsLevel& level);
 bool IsJpeg(const std::uint8_t* data, std::size_t size);
 
 // Walks a JPEG's marker segments, those between scans included, up to EOI. False with a message
-// when a segment runs past the file, or a Huffman table declares more than 256 codes or more
-// values than its segment holds (stb_image writes past its tables on those). True for other files.
+// when a segment runs past the file, a Huffman table declares more than 256 codes or more values
+// than its segment holds, or a scan decodes with a table never defined: stb_image overruns its
+// tables on those. True for other files.
 bool CheckJpegSegments(const std::uint8_t* data, std::size_t size, std::string* error);
 
 // Decodes a PNG, JPEG, BMP or TGA file to RGBA; false with a message when it is none of them or

@@ -14,6 +14,13 @@ constexpr std::uint8_t kSos = 0xDA;
 constexpr std::uint8_t kDht = 0xC4;
 constexpr std::size_t kMostHuffmanCodes = 256;
 
+// Which Huffman tables (DC 0-3, AC 0-3) have been defined so far, and whether the frame is
+// progressive, which decides the tables a scan decodes with.
+struct Tables {
+    bool defined[2][4] = {};
+    bool progressive = false;
+};
+
 bool IsRestart(std::uint8_t code) {
     return code >= 0xD0 && code <= 0xD7;
 }
@@ -55,7 +62,7 @@ std::string Damaged(const std::string& what) {
 
 // The tables of one DHT segment: class/id byte, 16 code counts by length, then the values.
 bool CheckHuffmanTables(const std::uint8_t* tables, std::size_t length, std::size_t offset,
-                        std::string* error) {
+                        Tables* state, std::string* error) {
     for (std::size_t at = 0; at < length;) {
         std::string where = "Huffman table at byte " + std::to_string(offset + at);
         if (length - at < 17) {
@@ -74,7 +81,35 @@ bool CheckHuffmanTables(const std::uint8_t* tables, std::size_t length, std::siz
                              " values running past its segment");
             return false;
         }
+        int tableClass = tables[at] >> 4, id = tables[at] & 15;
+        if (tableClass <= 1 && id <= 3) state->defined[tableClass][id] = true;
         at += 17 + codes;
+    }
+    return true;
+}
+
+// A scan may decode only with tables defined before it: the decoder would read the unset memory
+// of any other. Headers the decoder refuses itself are left to it.
+bool CheckScanTables(const std::uint8_t* header, std::size_t length, std::size_t offset,
+                     const Tables& state, std::string* error) {
+    std::size_t components = length > 0 ? header[0] : 0;
+    if (components < 1 || components > 4 || length != 4 + 2 * components) return true;
+    int spectralStart = header[1 + 2 * components];
+    int approximationHigh = header[3 + 2 * components] >> 4;
+    // Progressive DC scans use only DC tables (refinements none), AC scans only AC tables.
+    bool usesDc = !state.progressive || (spectralStart == 0 && approximationHigh == 0);
+    bool usesAc = !state.progressive || spectralStart > 0;
+    for (std::size_t i = 0; i < components; ++i) {
+        int ids[2] = {header[2 + 2 * i] >> 4, header[2 + 2 * i] & 15};
+        bool uses[2] = {usesDc, usesAc};
+        for (int tableClass = 0; tableClass < 2; ++tableClass) {
+            int id = ids[tableClass];
+            if (!uses[tableClass] || id > 3 || state.defined[tableClass][id]) continue;
+            *error = Damaged("scan at byte " + std::to_string(offset) + " decodes with " +
+                             (tableClass ? "AC" : "DC") + " Huffman table " + std::to_string(id) +
+                             ", which no table defined");
+            return false;
+        }
     }
     return true;
 }
@@ -91,6 +126,7 @@ bool IsJpeg(const std::uint8_t* data, std::size_t size) {
 bool CheckJpegSegments(const std::uint8_t* data, std::size_t size, std::string* error) {
     if (!IsJpeg(data, size)) return true;
     Walk walk{data, size};
+    Tables tables;
     std::uint8_t code = 0;
     walk.NextMarker(&code);  // SOI
     for (bool inScan = false;;) {
@@ -111,9 +147,11 @@ bool CheckJpegSegments(const std::uint8_t* data, std::size_t size, std::string* 
                              ", shorter than its length field");
             return false;
         }
-        if (code == kDht &&
-            !CheckHuffmanTables(data + walk.pos + 2, length - 2, walk.pos + 2, error))
+        const std::uint8_t* body = data + walk.pos + 2;
+        if (code == kDht && !CheckHuffmanTables(body, length - 2, walk.pos + 2, &tables, error))
             return false;
+        if (code == kSos && !CheckScanTables(body, length - 2, marker, tables, error)) return false;
+        if (code >= 0xC0 && code <= 0xC2) tables.progressive = code == 0xC2;
         walk.pos += length;
         inScan = code == kSos;
     }

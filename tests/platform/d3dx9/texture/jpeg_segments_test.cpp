@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3dx9/texture/image_decode.h"
@@ -10,15 +11,32 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A 2x2 baseline JPEG: SOI, APP0, DQT, SOF0, DHT, SOS, entropy data, EOI.
-Bytes Fixture() {
+Bytes ReadFixture(const char* name) {
     Bytes bytes;
     std::string error;
     EXPECT_TRUE(platform::ReadWholeFile(
-        std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/2x2.jpg", &bytes,
+        std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/" + name, &bytes,
         &error))
         << error;
     return bytes;
+}
+
+// A 2x2 baseline JPEG: SOI, APP0, DQT, SOF0, one DHT of DC/AC tables 0 and 1, SOS, EOI.
+// Its scan's table selectors (DC << 4 | AC) for components 1-3 are at bytes 599, 601 and 603.
+Bytes Fixture() {
+    return ReadFixture("2x2.jpg");
+}
+
+// A 16x16 progressive JPEG (cjpeg -progressive) whose first scan, for DC, names AC table 0
+// before any AC table is defined. Its second scan, the first for AC, has its selector at byte 273;
+// its DC refinement scan has them at 480, 482 and 484.
+Bytes Progressive() {
+    return ReadFixture("16x16-progressive.jpg");
+}
+
+Bytes With(Bytes file, std::vector<std::pair<std::size_t, std::uint8_t>> changes) {
+    for (const auto& change : changes) file.at(change.first) = change.second;
+    return file;
 }
 
 // One Huffman table with id 3, which the fixture's scan never uses: the given counts of codes
@@ -68,6 +86,7 @@ struct JpegCase {
     const char* label;
     Bytes file;
     const char* messagePart;  // nullptr: the file decodes
+    UINT width = 2;
 };
 
 TEST(JpegSegments, MalformedHuffmanTablesAreRefusedAndSoundOnesDecode) {
@@ -101,6 +120,15 @@ TEST(JpegSegments, MalformedHuffmanTablesAreRefusedAndSoundOnesDecode) {
          "segment 0xFFC4 at byte 173 runs past the end of the file"},
         {"segment length below its own field", AfterSoi(Dht({}, 1)), "declares length 1"},
         {"a fault the decoder gives no reason for", BeforeEoi(shortDqt), "(no reason given)"},
+        {"a scan decoding with a DC table never defined", With(Fixture(), {{601, 0x21}}),
+         "scan at byte 593 decodes with DC Huffman table 2"},
+        {"a scan decoding with an AC table never defined", With(Fixture(), {{603, 0x13}}),
+         "decodes with AC Huffman table 3"},
+        {"progressive, as written", Progressive(), nullptr, 16},
+        {"progressive, selectors the scans do not use naming undefined tables",
+         With(Progressive(), {{273, 0x30}, {480, 0x33}, {482, 0x33}, {484, 0x33}}), nullptr, 16},
+        {"progressive, an AC scan decoding with an AC table never defined",
+         With(Progressive(), {{273, 0x03}}), "decodes with AC Huffman table 3"},
     };
     for (const JpegCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -109,7 +137,7 @@ TEST(JpegSegments, MalformedHuffmanTablesAreRefusedAndSoundOnesDecode) {
         bool decoded = platform::DecodeCommonImage(c.file.data(), c.file.size(), &image, &error);
         if (!c.messagePart) {
             EXPECT_TRUE(decoded) << error;
-            EXPECT_EQ(image.width, 2u);
+            EXPECT_EQ(image.width, c.width);
             continue;
         }
         EXPECT_FALSE(decoded);

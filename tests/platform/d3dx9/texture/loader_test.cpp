@@ -365,6 +365,8 @@ TEST_F(TextureLoaderTest, FuzzFindingsAreRefused) {
         {"truncated-tga-4096x4112.tga", "too short"},
         // 36 bytes: fill before SOI, then a Huffman table of 65282 bytes and 3508 codes
         {"dht-65282-bytes-in-36.jpg", "runs past the end of the file"},
+        // a scan naming Huffman tables no DHT defined, decoded from unset memory
+        {"scan-with-undefined-dc-table-2.jpg", "decodes with DC Huffman table 2"},
     };
     for (const Finding& finding : findings) {
         SCOPED_TRACE(finding.file);
