@@ -39,6 +39,9 @@ struct LightingCase {
     float power = 0;
     D3DCOLORVALUE ld{1, 1, 1, 1}, la{0, 0, 0, 1}, ls{0, 0, 0, 1};
     Vec toLight = kToLight;
+    std::optional<Vec> pointAt;  // a point light there (camera space) instead of the directional
+    float range = 1000;
+    Vec attenuation = {1, 0, 0};
     std::optional<D3DCOLOR> texel;  // texel (0, 0) of a texture on stage 0; none: no texture
 };
 
@@ -56,20 +59,30 @@ Rgb Expected(const LightingCase& c, Vec p) {
     }
     const D3DCOLORVALUE md = c.vertexColour ? FromColour(*c.vertexColour) : c.md;
     const D3DCOLORVALUE g = FromColour(c.globalAmbient);
-    float amb[3] = {g.r + c.la.r, g.g + c.la.g, g.b + c.la.b};
+    Vec toLight = c.toLight;
+    float att = 1;  // a point light out of range adds nothing, not even its ambient
+    if (c.pointAt) {
+        const Vec d = {c.pointAt->x - p.x, c.pointAt->y - p.y, c.pointAt->z - p.z};
+        const float distance = std::sqrt(Dot(d, d));
+        toLight = Normalized(d);
+        att = distance > c.range ? 0.0f
+                                 : 1.0f / (c.attenuation.x + c.attenuation.y * distance +
+                                           c.attenuation.z * distance * distance);
+    }
+    float amb[3] = {g.r + att * c.la.r, g.g + att * c.la.g, g.b + att * c.la.b};
     float diff = 0, spec = 0;
     if (c.normal) {
         // Without normalising, the inverse transpose of a uniform scale s shortens N by 1/s.
         const float n = c.normalize ? 1.0f : 1.0f / c.worldScale;
         const Vec nv = {kNormal.x * n, kNormal.y * n, kNormal.z * n};
-        const float nl = Dot(nv, c.toLight);
+        const float nl = Dot(nv, toLight);
         if (nl > 0) {
-            diff = nl;
+            diff = att * nl;
             if (c.specular) {
                 const Vec e = Normalized({-p.x, -p.y, -p.z});
-                const Vec h = Normalized({e.x + c.toLight.x, e.y + c.toLight.y, e.z + c.toLight.z});
+                const Vec h = Normalized({e.x + toLight.x, e.y + toLight.y, e.z + toLight.z});
                 const float nh = std::max(Dot(nv, h), 0.0f);
-                spec = c.power == 0 ? 1.0f : std::pow(nh, c.power);
+                spec = att * (c.power == 0 ? 1.0f : std::pow(nh, c.power));
             }
         }
     }
@@ -173,6 +186,27 @@ const std::vector<LightingCase> kCases = {
              c.ls = D3DCOLORVALUE{1, 1, 1, 1};
              c.toLight = Vec{0.8660254f, 0.0f, 0.5f};
          }),
+    Case("point light: attenuated diffuse, ambient and specular",
+         [](LightingCase& c) {
+             c.pointAt = Vec{0, 0, 90};
+             c.attenuation = {0.5f, 0.1f, 0.005f};
+             c.specular = true;
+             c.md = D3DCOLORVALUE{1, 0.5f, 0.25f, 1};
+             c.ma = D3DCOLORVALUE{0, 1, 0, 1};
+             c.ms = D3DCOLORVALUE{0, 0, 1, 1};
+             c.power = 2;
+             c.la = D3DCOLORVALUE{0.4f, 0.4f, 0.4f, 1};
+             c.ls = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1};
+         }),
+    Case("point light out of range adds nothing",
+         [](LightingCase& c) {
+             c.pointAt = Vec{0, 0, 90};
+             c.range = 5;
+             c.globalAmbient = 0x00202020;
+             c.ma = D3DCOLORVALUE{1, 1, 1, 1};
+             c.me = D3DCOLORVALUE{0, 0, 0.5f, 1};
+             c.la = D3DCOLORVALUE{1, 1, 1, 1};
+         }),
     Case("a texture modulates the lit colour (texel 0, 0 without coordinates)",
          [](LightingCase& c) {
              c.md = D3DCOLORVALUE{1, 0.5f, 0.25f, 1};
@@ -210,11 +244,16 @@ TEST_P(LightingTest, CentreOfTheQuadHasTheFormulaColour) {
     D3DMATERIAL9 material{c.md, c.ma, c.ms, c.me, c.power};
     device->SetMaterial(&material);
     D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Type = c.pointAt ? D3DLIGHT_POINT : D3DLIGHT_DIRECTIONAL;
     light.Diffuse = c.ld;
     light.Ambient = c.la;
     light.Specular = c.ls;
     light.Direction = {-c.toLight.x, -c.toLight.y, -c.toLight.z};
+    if (c.pointAt) light.Position = {c.pointAt->x, c.pointAt->y, c.pointAt->z};
+    light.Range = c.range;
+    light.Attenuation0 = c.attenuation.x;
+    light.Attenuation1 = c.attenuation.y;
+    light.Attenuation2 = c.attenuation.z;
     device->SetLight(0, &light);
     device->LightEnable(0, TRUE);
     device->SetRenderState(D3DRS_LIGHTING, c.lighting);
