@@ -1,5 +1,6 @@
 // The real program, headless and scripted: title, a game until the bird is hit, the result,
-// and back to the title, with captured frames.
+// and back to the title, with captured frames; and the reference frames' script, whose
+// captures must look as the pictures the in-process reference test holds.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/render/frame_compare.h"
 
 namespace {
 
@@ -75,6 +78,49 @@ TEST(EndToEndTest, ScriptedGameFromTitleToResultAndBack) {
     EXPECT_NE(images[2], images[3]) << "the title did not come back";
 
     for (const Shot& s : shots) std::remove((out + "/" + s.name + ".png").c_str());
+    std::remove((out + "/stderr.txt").c_str());
+    rmdir(out.c_str());
+}
+
+TEST(EndToEndTest, ProgramDrawsTheReferenceFrames) {
+    const std::string source = VEERBIRD_SOURCE_DIR;
+    const std::string media = source + "/media";
+    const std::string reference = source + "/tests/render/reference";
+    const char* const names[] = {"title", "play", "result"};
+    for (const std::string& file :
+         {media + "/Bird.X", media + "/Ammo.X", media + "/Skies.dds", reference + "/script.txt",
+          reference + "/title.png", reference + "/play.png", reference + "/result.png"}) {
+        if (!std::ifstream(file)) GTEST_SKIP() << file << " is not there yet";
+    }
+    char dirTemplate[] = "/tmp/veerbird-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string out = dirTemplate;
+
+    // The command that made the pictures, as a player would type it in media/; the frames are
+    // those the reference test captures.
+    const std::string command =
+        "cd '" + media +
+        "' && '" VEERBIRD_EXE
+        "' -headless -constantframetime:0.016 -keys:../tests/render/reference/script.txt"
+        " -quitafterframe:701 -capture:3:'" +
+        out + "/title.png' -capture:640:'" + out + "/play.png' -capture:700:'" + out +
+        "/result.png' 2> '" + out + "/stderr.txt'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    const int code = WEXITSTATUS(status);
+    const std::string err = ReadFile(out + "/stderr.txt");
+    EXPECT_TRUE(code == 0 || code == 10) << "exit code " << code << "\n" << err;
+
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        framecompare::Image actual;
+        if (framecompare::ReadPng(out + "/" + name + ".png", actual)) {
+            EXPECT_TRUE(framecompare::MatchesReference(reference, name, actual));
+        } else {
+            ADD_FAILURE() << "no capture " << out << "/" << name << ".png\n" << err;
+        }
+        std::remove((out + "/" + name + ".png").c_str());
+    }
     std::remove((out + "/stderr.txt").c_str());
     rmdir(out.c_str());
 }
