@@ -107,7 +107,7 @@ bool CheckScanTables(const std::uint8_t* header, std::size_t length, std::size_t
             if (!uses[tableClass] || id > 3 || state.defined[tableClass][id]) continue;
             *error = Damaged("scan at byte " + std::to_string(offset) + " decodes with " +
                              (tableClass ? "AC" : "DC") + " Huffman table " + std::to_string(id) +
-                             ", which no table defined");
+                             ", never defined");
             return false;
         }
     }
