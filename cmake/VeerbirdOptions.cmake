@@ -24,6 +24,12 @@ set(VEERBIRD_SANITIZER_ENVIRONMENT
 # In a sanitizer build a program also keeps every library it loads (see the file added).
 function(veerbird_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror ${VEERBIRD_FP_FLAGS})
+  # g++ 12 at -O3 reports out-of-bounds copies inside libstdc++'s vector::insert that cannot
+  # happen (GCC bug 107852); keep the warning, but do not fail the build on it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-error=array-bounds)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   get_target_property(type ${target} TYPE)
   if(VEERBIRD_SANITIZE AND type STREQUAL "EXECUTABLE")
