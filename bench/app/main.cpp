@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/app/allocations.h"
 #include "bench/app/play_scene.h"
 #include "bench/app/program_runs.h"
+#include "tests/game/allocation_counter.h"
 
 namespace {
 
@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
     long allocations = -1;
     if (scene->ok()) {
         for (int i = 0; i < 60; ++i) scene->GameFrame(clock += 16);
-        const long before = bench::Allocations();
+        const long before = testsupport::AllocationCount();
         for (int i = 0; i < countedFrames; ++i) scene->GameFrame(clock += 16);
-        allocations = bench::Allocations() - before;
+        allocations = testsupport::AllocationCount() - before;
     }
     scene.reset();
 
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     std::printf("\nVeerbird figures%s\n", options.quick ? " (quick run: rough)" : "");
     std::printf("%-34s %ld x %s\n", "Machine", sysconf(_SC_NPROCESSORS_ONLN), CpuModel().c_str());
     std::printf("%-34s %s\n", "Renderer", renderer.c_str());
-    PrintTime("Step, 512 records in flight", collector.Of("BM_Step"));
+    PrintTime("Step, 512 records in flight", collector.Of("BM_StepAllAmmoInFlight"));
     PrintTime("LaunchWave", collector.Of("BM_LaunchWave"));
     PrintTime("Empty frame", empty);
     PrintTime("Play frame", play);
