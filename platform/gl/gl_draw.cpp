@@ -846,7 +846,6 @@ void GlDevice::Flush() {
         }
         s.blockOffset = AppendStream(stagedBlocks_, &s.block, sizeof s.block, blockAlignment_);
     }
-    glBindBuffer(GL_UNIFORM_BUFFER, stateBlock_);
     Upload(stateBlock_, stagedBlocks_, stateBlockCapacity_);
     std::uint32_t current = UINT32_MAX;
     for (const DrawRecord& r : records_) {
