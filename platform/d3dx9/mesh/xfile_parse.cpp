@@ -9,16 +9,6 @@ namespace platform::xfile {
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // Template names are matched without regard to case: exporters write "TextureFileName" too.
 bool Is(std::string_view name, const char* type) {
     return name.size() == std::strlen(type) && strncasecmp(name.data(), type, name.size()) == 0;

@@ -10,9 +10,6 @@
 
 namespace platform::xfile {
 
-namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
     char text[256];
     va_list args;
@@ -21,6 +18,8 @@ std::string Format(const char* format, ...) {
     va_end(args);
     return text;
 }
+
+namespace {
 
 std::uint16_t Word(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -393,20 +392,24 @@ void Tokenizer::Expect(TokenKind kind, const char* what) {
     loaded_ = false;
 }
 
+// Text numbers are parsed again from their own characters, so every digit counts exactly.
+template <typename T>
+void Tokenizer::ParseText(T& value, const char* kind, const char* what) const {
+    const char* first = token_.text.data();
+    const char* last = first + token_.text.size();
+    if (first < last && *first == '+') ++first;
+    auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last) {
+        Fail(Format("bad %s '%.*s' for %s", kind, static_cast<int>(token_.text.size()),
+                    token_.text.data(), what));
+    }
+}
+
 std::uint32_t Tokenizer::ReadUInt(const char* what) {
     if (Peek() != TokenKind::Number) Unexpected(what);
     if (token_.isFloat) Fail(Format("expected an integer for %s", what));
     std::uint32_t value = token_.integer;
-    if (encoding_ == Encoding::Text) {
-        const char* first = token_.text.data();
-        const char* last = first + token_.text.size();
-        if (first < last && *first == '+') ++first;
-        auto result = std::from_chars(first, last, value);
-        if (result.ec != std::errc() || result.ptr != last) {
-            Fail(Format("bad integer '%.*s' for %s", static_cast<int>(token_.text.size()),
-                        token_.text.data(), what));
-        }
-    }
+    if (encoding_ == Encoding::Text) ParseText(value, "integer", what);
     loaded_ = false;
     return value;
 }
@@ -414,16 +417,7 @@ std::uint32_t Tokenizer::ReadUInt(const char* what) {
 float Tokenizer::ReadFloat(const char* what) {
     if (Peek() != TokenKind::Number) Unexpected(what);
     float value = static_cast<float>(token_.value);
-    if (encoding_ == Encoding::Text) {
-        const char* first = token_.text.data();
-        const char* last = first + token_.text.size();
-        if (first < last && *first == '+') ++first;
-        auto result = std::from_chars(first, last, value);
-        if (result.ec != std::errc() || result.ptr != last) {
-            Fail(Format("bad number '%.*s' for %s", static_cast<int>(token_.text.size()),
-                        token_.text.data(), what));
-        }
-    }
+    if (encoding_ == Encoding::Text) ParseText(value, "number", what);
     loaded_ = false;
     return value;
 }

@@ -11,6 +11,9 @@
 
 namespace platform::xfile {
 
+// printf into a std::string, for the loader's one-line messages.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A damaged file: the message, and the line (text files) or byte offset (binary ones).
 struct XFileError {
     std::string message;
@@ -56,6 +59,8 @@ class Tokenizer {
     void CheckCount(std::uint64_t count, std::uint64_t numbersEach, const char* what);
 
     [[noreturn]] void Fail(const std::string& message) const;
+    template <typename T>
+    void ParseText(T& value, const char* kind, const char* what) const;
     // The error Fail would throw here, for faults found later (an unresolved reference).
     XFileError At(const std::string& message) const;
 
