@@ -250,6 +250,14 @@ D3DMATRIX* StateDevice::TransformSlot(D3DTRANSFORMSTATETYPE state, std::uint32_t
     }
 }
 
+// The slot of a light index, made on first use with Direct3D's default light; null past the
+// indices we keep.
+LightSlot* StateDevice::LightAt(DWORD index) {
+    if (index >= 1024) return nullptr;
+    if (index >= lights_.size()) lights_.resize(index + 1, {DefaultLight(), false});
+    return &lights_[index];
+}
+
 HRESULT StateDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     if (Logging() && matrix) {
         const float* f = &matrix->_11;
@@ -325,9 +333,9 @@ HRESULT StateDevice::SetLight(DWORD index, const D3DLIGHT9* l) {
         l->Direction.z, l->Range, l->Falloff, l->Attenuation0, l->Attenuation1, l->Attenuation2,
         l->Theta, l->Phi);
     if (l->Type < D3DLIGHT_POINT || l->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
-    if (index >= 1024) return D3DERR_INVALIDCALL;
-    if (index >= lights_.size()) lights_.resize(index + 1, {DefaultLight(), false});
-    lights_[index].light = *l;
+    LightSlot* slot = LightAt(index);
+    if (!slot) return D3DERR_INVALIDCALL;
+    slot->light = *l;
     dirty_ |= kDirtyLights;
     return D3D_OK;
 }
@@ -340,18 +348,18 @@ HRESULT StateDevice::GetLight(DWORD index, D3DLIGHT9* light) {
 
 HRESULT StateDevice::LightEnable(DWORD index, BOOL enable) {
     Log("LightEnable %u %d", index, enable);
-    if (index >= 1024) return D3DERR_INVALIDCALL;
-    if (index >= lights_.size()) lights_.resize(index + 1, {DefaultLight(), false});
-    if (enable) {
+    LightSlot* slot = LightAt(index);
+    if (!slot) return D3DERR_INVALIDCALL;
+    if (enable && !slot->enabled) {
         DWORD active = 0;
-        for (const LightSlot& slot : lights_) active += slot.enabled ? 1 : 0;
-        if (!lights_[index].enabled && active >= D3D_MAX_ACTIVE_LIGHTS) {
+        for (const LightSlot& other : lights_) active += other.enabled ? 1 : 0;
+        if (active >= D3D_MAX_ACTIVE_LIGHTS) {
             std::fprintf(stderr, "IDirect3DDevice9::LightEnable: more than %u lights\n",
                          D3D_MAX_ACTIVE_LIGHTS);
             return D3DERR_INVALIDCALL;
         }
     }
-    lights_[index].enabled = enable != FALSE;
+    slot->enabled = enable != FALSE;
     dirty_ |= kDirtyLights;
     return D3D_OK;
 }
@@ -365,10 +373,7 @@ HRESULT StateDevice::GetLightEnable(DWORD index, BOOL* enable) {
 HRESULT StateDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     Log("SetRenderState %u %u", state, value);
     if (state >= D3DRS_MAX) return D3DERR_INVALIDCALL;
-    if (state_.renderStates[state] != value) {
-        state_.renderStates[state] = value;
-        dirty_ |= kDirtyRenderStates;
-    }
+    Store(state_.renderStates[state], value, kDirtyRenderStates);
     return D3D_OK;
 }
 
@@ -396,10 +401,7 @@ HRESULT StateDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
         t = AsTexture(texture);
         if (!t || t->State().Device() != this) return D3DERR_INVALIDCALL;
     }
-    if (state_.textures[stage] != t) {
-        state_.textures[stage] = t;
-        dirty_ |= kDirtyTextures;
-    }
+    Store(state_.textures[stage], t, kDirtyTextures);
     return D3D_OK;
 }
 
@@ -413,10 +415,7 @@ HRESULT StateDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE 
 HRESULT StateDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     Log("SetTextureStageState %u %u %u", stage, type, value);
     if (stage >= D3D_MAX_TEXTURE_STAGES || type >= D3DTSS_MAX) return D3DERR_INVALIDCALL;
-    if (state_.stageStates[stage][type] != value) {
-        state_.stageStates[stage][type] = value;
-        dirty_ |= kDirtyStages;
-    }
+    Store(state_.stageStates[stage][type], value, kDirtyStages);
     return D3D_OK;
 }
 
@@ -430,19 +429,13 @@ HRESULT StateDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DW
 HRESULT StateDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     Log("SetSamplerState %u %u %u", sampler, type, value);
     if (sampler >= D3D_MAX_TEXTURE_STAGES || type >= D3DSAMP_MAX) return D3DERR_INVALIDCALL;
-    if (state_.samplerStates[sampler][type] != value) {
-        state_.samplerStates[sampler][type] = value;
-        dirty_ |= kDirtySamplers;
-    }
+    Store(state_.samplerStates[sampler][type], value, kDirtySamplers);
     return D3D_OK;
 }
 
 HRESULT StateDevice::SetFVF(DWORD fvf) {
     Log("SetFVF 0x%x", fvf);
-    if (state_.fvf != fvf) {
-        state_.fvf = fvf;
-        dirty_ |= kDirtyStreams;
-    }
+    Store(state_.fvf, fvf, kDirtyStreams);
     return D3D_OK;
 }
 

@@ -136,6 +136,15 @@ class StateDevice : public RefCounted<IDirect3DDevice9> {
   private:
     void ResetStateToDefaults();
     D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE state, std::uint32_t* bit);
+    LightSlot* LightAt(DWORD index);
+    // Stores a state value; only a change marks it dirty, so backends re-send only changes.
+    template <typename T>
+    void Store(T& slot, T value, std::uint32_t bit) {
+        if (slot != value) {
+            slot = value;
+            dirty_ |= bit;
+        }
+    }
 
     IDirect3D9* d3d_;
     UINT adapter_;
