@@ -1,6 +1,7 @@
 #include "platform/win32/wide_text.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace win32host {
 
@@ -41,27 +42,78 @@ std::string Utf8FromWide(const wchar_t* text) {
     return out;
 }
 
+namespace {
+
+// Decodes the sequence at text[i], moving i past it; false (and c = U+FFFD) when the bytes
+// there do not begin a well-formed sequence.
+bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& c) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (lead >= 0x80 && extra == 0) {  // a continuation byte with nothing to continue
+        c = kReplacement;
+        return false;
+    }
+    c = extra ? lead & (0x3Fu >> extra) : lead;
+    int taken = 0;
+    for (; taken < extra && i < text.size(); ++taken, ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) break;
+        c = c << 6 | (next & 0x3Fu);
+    }
+    // Overlong forms spell a character that has a shorter one: not well formed.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    const bool wellFormed = taken == extra && lead < 0xF8 && c >= kLeast[extra] && IsScalar(c);
+    if (!wellFormed) c = kReplacement;
+    return wellFormed;
+}
+
+}  // namespace
+
 std::wstring WideFromUtf8(const std::string& text) {
     std::wstring out;
     std::size_t i = 0;
+    char32_t c = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i++]);
-        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        if (lead >= 0x80 && extra == 0) {  // a continuation byte with nothing to continue
-            out += static_cast<wchar_t>(kReplacement);
-            continue;
+        DecodeUtf8(text, i, c);
+        out += static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
+std::string Excerpt(std::string_view text, std::size_t most) {
+    std::string out;
+    std::size_t shown = 0;
+    std::size_t i = 0;
+    char buffer[8];
+    while (i < text.size()) {
+        if (shown == most) {
+            out += "\xE2\x80\xA6";  // U+2026, an ellipsis
+            break;
         }
-        char32_t c = extra ? lead & (0x3Fu >> extra) : lead;
-        int taken = 0;
-        for (; taken < extra && i < text.size(); ++taken, ++i) {
-            const auto next = static_cast<unsigned char>(text[i]);
-            if ((next & 0xC0) != 0x80) break;
-            c = c << 6 | (next & 0x3Fu);
+        const std::size_t start = i;
+        char32_t c = 0;
+        if (!DecodeUtf8(text, i, c)) {
+            // Every byte of a damaged sequence shown as it is, so nothing reads as another text.
+            for (std::size_t k = start; k < i; ++k) {
+                std::snprintf(buffer, sizeof buffer, "\\x%02X",
+                              static_cast<unsigned char>(text[k]));
+                out += buffer;
+            }
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            switch (c) {
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+                    out += buffer;
+            }
+        } else {
+            out.append(text, start, i - start);
         }
-        // Overlong forms spell a character that has a shorter one: not well formed.
-        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        const bool wellFormed = taken == extra && lead < 0xF8 && c >= kLeast[extra] && IsScalar(c);
-        out += static_cast<wchar_t>(wellFormed ? c : kReplacement);
+        ++shown;
     }
     return out;
 }

@@ -2,7 +2,9 @@
 // names and the font and text libraries of the host take.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace win32host {
 
@@ -12,5 +14,10 @@ std::string Utf8FromWide(const wchar_t* text);
 // The characters of UTF-8 text; a byte that does not begin or continue a well-formed sequence
 // becomes U+FFFD, so a damaged name reads as damaged rather than as other characters.
 std::wstring WideFromUtf8(const std::string& text);
+
+// Outside input made safe to quote in a message: at most `most` characters (then an ellipsis),
+// with control characters escaped (\n, \t, \x1B) and bytes of invalid UTF-8 shown as \xNN, so
+// no input can reach a terminal raw or make a message arbitrarily long.
+std::string Excerpt(std::string_view text, std::size_t most = 80);
 
 }  // namespace win32host

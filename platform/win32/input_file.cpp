@@ -1,0 +1,137 @@
+#include "platform/win32/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+namespace win32host {
+namespace {
+
+// What a path that is not a regular file is, for the message.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+#ifdef S_ISFIFO
+    if (S_ISFIFO(mode)) return "a named pipe";
+#endif
+#ifdef S_ISSOCK
+    if (S_ISSOCK(mode)) return "a socket";
+#endif
+    if (S_ISCHR(mode)) return "a character device";
+#ifdef S_ISBLK
+    if (S_ISBLK(mode)) return "a block device";
+#endif
+    return "not a regular file";
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+std::string TooLarge(std::uint64_t limit) {
+    return "larger than the " + DescribeSize(limit) + " a file of this kind may be";
+}
+
+}  // namespace
+
+std::string DescribeSize(std::uint64_t bytes) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    double value = static_cast<double>(bytes);
+    int unit = -1;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    // Whole numbers read better as such: "384 MiB", not "384.0 MiB".
+    if (value == static_cast<double>(static_cast<std::uint64_t>(value)))
+        std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error) {
+    bytes.clear();
+    // Non-blocking, so that opening a pipe with no writer returns at once; fstat then refuses it.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
+    if (file.get() < 0) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        error = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
+        return false;
+    }
+    const auto declared = static_cast<std::uint64_t>(info.st_size);
+    if (declared > limit) {
+        error = "is " + DescribeSize(declared) + ", " + TooLarge(limit);
+        return false;
+    }
+    try {
+        // The size can change under us: read what is there, up to one byte past the limit.
+        bytes.resize(static_cast<std::size_t>(declared) + 1);
+        std::size_t have = 0;
+        for (;;) {
+            if (have == bytes.size()) {
+                if (have > limit) {
+                    bytes.clear();
+                    error = "grew while being read, " + TooLarge(limit);
+                    return false;
+                }
+                bytes.resize(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(limit + 1, std::uint64_t{have} * 2 + 4096)));
+            }
+            const ssize_t got = ::read(file.get(), bytes.data() + have, bytes.size() - have);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                const int cause = errno;
+                bytes.clear();
+                error = std::string("cannot read: ") + std::strerror(cause);
+                return false;
+            }
+            if (got == 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        bytes.resize(have);
+    } catch (const std::bad_alloc&) {
+        bytes = std::vector<std::uint8_t>();
+        error = "does not fit in memory (" + DescribeSize(declared) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace win32host

@@ -1,0 +1,27 @@
+// The one way every loader and script reader takes a file from outside: regular files only, with
+// a size limit checked before reading, so a pipe, a device or a huge file is refused at once
+// instead of hanging the program or filling its memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace win32host {
+
+// Limits by kind of file. A media file may be an 8192 x 8192 A8R8G8B8 texture with its mip chain
+// (about 342 MiB); scripts are lines of text, and the longest real one is a few kilobytes.
+constexpr std::uint64_t kMediaFileLimit = std::uint64_t{384} << 20;
+constexpr std::uint64_t kScriptFileLimit = std::uint64_t{4} << 20;
+
+// Reads the regular file at path whole into bytes. False with a message in error (naming no
+// file: the caller does) when the path is missing, is not a regular file (a directory, a pipe, a
+// device, a socket), is larger than limit bytes, cannot be read or does not fit in memory.
+// Never blocks on a pipe or a device and never reads more than limit + 1 bytes.
+bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error);
+
+// A byte count as a person reads it: "512 bytes", "3.0 KiB", "384 MiB", "3.0 GiB".
+std::string DescribeSize(std::uint64_t bytes);
+
+}  // namespace win32host
