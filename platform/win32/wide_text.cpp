@@ -84,7 +84,7 @@ std::string Excerpt(std::string_view text, std::size_t most) {
     std::string out;
     std::size_t shown = 0;
     std::size_t i = 0;
-    char buffer[8];
+    char buffer[16];
     while (i < text.size()) {
         if (shown == most) {
             out += "\xE2\x80\xA6";  // U+2026, an ellipsis
