@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/win32/input_file.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32.h"
 
 namespace win32host {
@@ -98,8 +100,8 @@ bool ParseKeys(const std::string& text, KeySet& keys, std::string& what) {
             if (lower == key.name) found = &key;
         }
         if (found == nullptr) {
-            what =
-                "unknown key '" + word + "' (keys are Enter, Left, Right, Up, Down, or - for none)";
+            what = "unknown key '" + Excerpt(word) +
+                   "' (keys are Enter, Left, Right, Up, Down, or - for none)";
             return false;
         }
         keys.Add(found->virtualKey);
@@ -154,10 +156,10 @@ bool ParseKeyScript(const std::string& text, const std::string& fileName, KeyScr
         const std::string frameWord = line.substr(first, frameEnd - first);
         KeyScript::Entry entry{0, KeySet{}};
         if (!ParseFrame(frameWord, entry.frame)) {
-            return fail("frame number '" + frameWord + "' is not a whole number");
+            return fail("frame number '" + Excerpt(frameWord) + "' is not a whole number");
         }
         if (!parsed.entries.empty() && entry.frame <= parsed.entries.back().frame) {
-            return fail("frame " + frameWord + " does not come after frame " +
+            return fail("frame " + Excerpt(frameWord) + " does not come after frame " +
                         std::to_string(parsed.entries.back().frame) + " of the line before");
         }
         std::size_t keysStart = frameEnd;
@@ -172,24 +174,13 @@ bool ParseKeyScript(const std::string& text, const std::string& fileName, KeyScr
 
 bool LoadKeyScript(const std::string& path, KeyScript& out, std::string& error) {
     out.entries.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = path + ": cannot read: " + std::strerror(errno);
+    std::vector<std::uint8_t> bytes;
+    if (!ReadInputFile(path, kScriptFileLimit, bytes, error)) {
+        error = Excerpt(path) + ": " + error;
         return false;
     }
-    std::string text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    // A directory opens but fails to read: report it rather than run an empty script.
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
-        error = path + ": cannot read: " + std::strerror(readErrno);
-        return false;
-    }
-    return ParseKeyScript(text, path, out, error);
+    const std::string text(bytes.begin(), bytes.end());
+    return ParseKeyScript(text, Excerpt(path), out, error);
 }
 
 }  // namespace win32host

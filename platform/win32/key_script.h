@@ -45,7 +45,8 @@ struct KeyScript {
 bool ParseKeyScript(const std::string& text, const std::string& fileName, KeyScript& out,
                     std::string& error);
 
-// Reads the file at path and parses it; an unreadable file gives "PATH: cannot read: reason".
+// Reads the file at path (a regular file of at most kScriptFileLimit bytes) and parses it; a file
+// that cannot be taken gives "PATH: reason".
 bool LoadKeyScript(const std::string& path, KeyScript& out, std::string& error);
 
 }  // namespace win32host

@@ -103,9 +103,15 @@ std::string Excerpt(std::string_view text, std::size_t most) {
             out += "\\\\";
         } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
             switch (c) {
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
                 default:
                     std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
                     out += buffer;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/key_script.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -120,9 +121,34 @@ TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
     EXPECT_TRUE(script.KeysAt(7).Holds(VK_UP));
     std::remove(path.c_str());
 
-    for (const std::string& bad : {path + ".missing", testing::TempDir()}) {
-        EXPECT_FALSE(win32host::LoadKeyScript(bad, script, error)) << bad;
-        EXPECT_EQ(error.rfind(bad + ": cannot read: ", 0), 0u) << error;
+    const struct {
+        std::string path;
+        const char* why;
+    } unreadable[] = {
+        {path + ".missing", ": cannot open: "},
+        {testing::TempDir(), ": is a directory, not a file"},
+        {"/dev/zero", ": is a character device, not a file"},
+    };
+    for (const auto& bad : unreadable) {
+        EXPECT_FALSE(win32host::LoadKeyScript(bad.path, script, error)) << bad.path;
+        EXPECT_EQ(error.rfind(bad.path + bad.why, 0), 0u) << error;
+    }
+}
+
+// Whatever a script holds, its message is one short line of visible characters.
+TEST(KeyScript, MessagesQuoteAShortCleanExcerpt) {
+    const std::string longKey(10'000'000, 'x');
+    const std::string cases[] = {"0 " + longKey, "0 \x1b[31mred", std::string("0 a\0b", 5),
+                                 "0 \xff\xfe", std::string(5'000'000, '7') + "x Up"};
+    for (const std::string& text : cases) {
+        KeyScript script;
+        std::string error;
+        ASSERT_FALSE(ParseKeyScript(text, "s.txt", script, error));
+        EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
+        for (wchar_t c : win32host::WideFromUtf8(error)) {
+            EXPECT_TRUE(c >= 0x20 && c != 0x7F && c != 0xFFFD)
+                << "raw " << int(c) << " in " << error;
+        }
     }
 }
 

@@ -45,4 +45,30 @@ TEST(WideText, WideFromUtf8) {
     }
 }
 
+TEST(WideText, ExcerptShowsInputSafely) {
+    const std::string ellipsis = "\xe2\x80\xa6";
+    struct Case {
+        std::string text;
+        std::size_t most;
+        std::string shown;
+    } const cases[] = {
+        {"Bird.X", 80, "Bird.X"},
+        {"", 80, ""},
+        {"\xea\xb8\xb0\xeb\xa1\x9d", 80, "\xea\xb8\xb0\xeb\xa1\x9d"},  // kept: printable
+        {"abcdef", 3, "abc" + ellipsis},
+        {"abc", 3, "abc"},
+        {"\xea\xb8\xb0\xeb\xa1\x9d", 1, "\xea\xb8\xb0" + ellipsis},  // cut between characters
+        {"a\nb\tc\r", 80, "a\\nb\\tc\\r"},
+        {"\x1b[31m", 80, "\\x1B[31m"},
+        {std::string("a\0b", 3), 80, "a\\x00b"},
+        {"\x7f\xc2\x85", 80, "\\x7F\\x85"},    // DEL and the C1 control NEL
+        {"back\\slash", 80, "back\\\\slash"},  // so an escape in the input cannot pass as ours
+        {"a\xff\xc0\xafz", 80, "a\\xFF\\xC0\\xAFz"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32host::Excerpt(c.text, c.most), c.shown) << c.text;
+    }
+    EXPECT_EQ(win32host::Excerpt(std::string(10'000'000, 'x')), std::string(80, 'x') + ellipsis);
+}
+
 }  // namespace
