@@ -5,13 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-// Private to this file, so that no other library's copy of the writer can clash with it.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "media/mesh_model.h"
 #include "media/sky.h"
+#include "platform/png/png_file.h"
 
 namespace media {
 namespace {
@@ -163,9 +159,11 @@ Image Enlarge(const Image& image, int left, int top, int size, int factor) {
 
 bool WritePng(const std::string& folder, const char* name, const Image& image, std::string& error) {
     std::string path = (std::filesystem::path(folder) / name).string();
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                        image.width * 4)) {
-        error = "cannot write " + path;
+    std::string why;
+    if (!platform::WritePngFile(path, static_cast<std::uint32_t>(image.width),
+                                static_cast<std::uint32_t>(image.height), image.rgba.data(),
+                                platform::PngChannels::kRgba, why)) {
+        error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;

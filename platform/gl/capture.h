@@ -16,7 +16,4 @@ HRESULT ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba
 // Writes the back buffer as an RGB PNG file; E_FAIL with a line on stderr when it cannot.
 HRESULT WriteBackBufferPng(IDirect3DDevice9* device, const char* path);
 
-// Writes RGBA8 pixels (top row first) as an RGB PNG file; false when the file cannot be written.
-bool WritePng(const char* path, const std::uint8_t* rgba, UINT width, UINT height);
-
 }  // namespace platform::gl

@@ -2,24 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/gl/capture.h"
-
-// The texture loader keeps its stb_image static, so this copy clashes with nothing.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#if defined(__clang__)
-#pragma GCC diagnostic ignored "-Wunknown-warning-option"
-#endif
-#pragma GCC diagnostic ignored "-Wtype-limits"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include "platform/png/png_file.h"
 
 namespace framecompare {
 namespace {
@@ -58,17 +41,18 @@ Image DiffImage(const Image& expected, const Image& actual) {
     return diff;
 }
 
+// Pictures of a failure: a file that cannot be written leaves the failure itself to tell.
+void Save(const std::string& path, const Image& image) {
+    std::string ignored;
+    platform::WritePngFile(path, image.width, image.height, image.rgba.data(),
+                           platform::PngChannels::kRgb, ignored);
+}
+
 }  // namespace
 
 bool ReadPng(const std::string& path, Image& image) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (pixels == nullptr) return false;
-    image.width = static_cast<UINT>(w);
-    image.height = static_cast<UINT>(h);
-    image.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(pixels);
-    return true;
+    std::string error;
+    return platform::ReadPngFile(path, image.width, image.height, image.rgba, error);
 }
 
 ::testing::AssertionResult MatchesReference(const std::string& referenceDir, const char* name,
@@ -81,7 +65,7 @@ bool ReadPng(const std::string& path, Image& image) {
     }
     const std::string saved = std::string(name) + "-actual.png";
     if (expected.width != actual.width || expected.height != actual.height) {
-        platform::gl::WritePng(saved.c_str(), actual.rgba.data(), actual.width, actual.height);
+        Save(saved, actual);
         return ::testing::AssertionFailure()
                << name << ": " << actual.width << " x " << actual.height << ", reference "
                << expected.width << " x " << expected.height << "; frame saved as " << saved;
@@ -104,11 +88,9 @@ bool ReadPng(const std::string& path, Image& image) {
     }
 
     const Image diff = DiffImage(expected, actual);
-    platform::gl::WritePng(saved.c_str(), actual.rgba.data(), actual.width, actual.height);
-    platform::gl::WritePng((std::string(name) + "-expected.png").c_str(), expected.rgba.data(),
-                           expected.width, expected.height);
-    platform::gl::WritePng((std::string(name) + "-diff.png").c_str(), diff.rgba.data(), diff.width,
-                           diff.height);
+    Save(saved, actual);
+    Save(std::string(name) + "-expected.png", expected);
+    Save(std::string(name) + "-diff.png", diff);
     const std::size_t pixel = first / 4;
     return ::testing::AssertionFailure()
            << name << ": " << differing << " pixels off by more than " << kChannelTolerance

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gl/capture.h"
+#include "platform/png/png_file.h"
 
 namespace {
 
@@ -73,8 +74,11 @@ class FrameCompareTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(dir_), nullptr);
         ASSERT_EQ(chdir(dir_), 0);
         const Image reference = Reference();
-        ASSERT_TRUE(platform::gl::WritePng((std::string(dir_) + "/frame.png").c_str(),
-                                           reference.rgba.data(), kWidth, kHeight));
+        std::string error;
+        ASSERT_TRUE(platform::WritePngFile(std::string(dir_) + "/frame.png", kWidth, kHeight,
+                                           reference.rgba.data(), platform::PngChannels::kRgb,
+                                           error))
+            << error;
     }
 
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "platform/d3d9/unknown.h"
 #include "platform/gl/capture.h"
 #include "platform/gl/offscreen.h"
+#include "platform/png/png_file.h"
 #include "platform/win32/host.h"
 #include "platform/win32/key_script.h"
 #include "render/camera.h"
@@ -142,9 +143,11 @@ TEST_F(ReferenceFramesTest, ScriptedGameLooksAsItsReferenceFrames) {
                   D3D_OK);
         if (updating) {
             const std::string path = kReferenceDir + "/" + capture.name + ".png";
-            EXPECT_TRUE(platform::gl::WritePng(path.c_str(), actual.rgba.data(), actual.width,
-                                               actual.height))
-                << path;
+            std::string error;
+            EXPECT_TRUE(platform::WritePngFile(path, actual.width, actual.height,
+                                               actual.rgba.data(), platform::PngChannels::kRgb,
+                                               error))
+                << path << ": " << error;
         } else {
             EXPECT_TRUE(framecompare::MatchesReference(kReferenceDir, capture.name, actual));
         }

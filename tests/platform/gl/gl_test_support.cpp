@@ -8,6 +8,7 @@
 #include "platform/d3d9/unknown.h"
 #include "platform/gl/capture.h"
 #include "platform/gl/offscreen.h"
+#include "platform/png/png_file.h"
 
 namespace gltest {
 
@@ -62,8 +63,11 @@ Rgb GlDeviceTest::Pixel(int x, int y) const {
             std::replace_if(
                 name.begin(), name.end(),
                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-            platform::gl::WritePng((name + "-actual.png").c_str(), frame.data(), width, height);
-            platform::gl::WritePng((name + "-expected.png").c_str(), wanted.data(), width, height);
+            std::string ignored;  // the failure below is the news; a picture is a bonus
+            platform::WritePngFile(name + "-actual.png", width, height, frame.data(),
+                                   platform::PngChannels::kRgb, ignored);
+            platform::WritePngFile(name + "-expected.png", width, height, wanted.data(),
+                                   platform::PngChannels::kRgb, ignored);
             return ::testing::AssertionFailure()
                    << label << ": pixel (" << x << ", " << y << ") is (" << p.r << ", " << p.g
                    << ", " << p.b << "), expected (" << expected.r << ", " << expected.g << ", "
