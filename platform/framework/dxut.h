@@ -34,6 +34,7 @@ enum DXUTExitCode : int {
     DXUT_EXIT_RESETTING_DEVICE_OBJECTS = 9,
     DXUT_EXIT_REFERENCE_DEVICE = 10,
     DXUT_EXIT_DEVICE_REMOVED = 11,
+    DXUT_EXIT_CAPTURE_FAILED = 12,  // ours: a -capture file was not written
 };
 
 enum DXUTDeviceVersion { DXUT_D3D9_DEVICE = 0 };

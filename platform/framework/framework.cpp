@@ -23,6 +23,7 @@
 #include "platform/framework/options.h"
 #include "platform/gl/capture.h"
 #include "platform/win32/host.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::framework {
 
@@ -91,6 +92,7 @@ struct Framework {
     bool deviceLost = false;
     bool deviceLeaked = false;
     bool ranOnReference = false;
+    bool captureFailed = false;
 
     // Loop.
     int exitCode = DXUT_EXIT_OK;
@@ -462,11 +464,22 @@ void CaptureFrame(long frame, bool drawn) {
         if (request.frame != frame) continue;
         if (!drawn) {
             std::fprintf(stderr, "Frame %ld was not drawn; %s not written.\n", frame,
-                         request.path.c_str());
-        } else {
-            // Says on stderr itself why a file could not be written.
-            platform::gl::WriteBackBufferPng(f.device, request.path.c_str());
+                         win32host::Excerpt(request.path).c_str());
+            f.captureFailed = true;
+        } else if (FAILED(platform::gl::WriteBackBufferPng(f.device, request.path.c_str()))) {
+            f.captureFailed = true;  // the writer has said why
         }
+    }
+}
+
+// Requests for frames the run ended before: the files the caller waits for will not come.
+void ReportUnreachedCaptures() {
+    Framework& f = Instance();
+    for (const CaptureRequest& request : f.options.captures) {
+        if (request.frame < f.frameMoves) continue;
+        std::fprintf(stderr, "The run ended after %ld frames, before frame %ld; %s not written.\n",
+                     f.frameMoves, request.frame, win32host::Excerpt(request.path).c_str());
+        f.captureFailed = true;
     }
 }
 
@@ -598,7 +611,7 @@ std::wstring JoinCommandLine(const std::vector<std::string>& args) {
         if (!line.empty()) line += L' ';
         const bool quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
         if (quote) line += L'"';
-        line += WideFromUtf8(arg);
+        line += win32host::WideFromUtf8(arg);
         if (quote) line += L'"';
     }
     return line;
@@ -721,7 +734,7 @@ void DXUTSetCursorSettings(bool showCursorWhenFullScreen, bool clipCursorWhenFul
 HRESULT DXUTCreateWindow(const WCHAR* title, HINSTANCE /*hInstance*/, HICON hIcon, HMENU /*hMenu*/,
                          int x, int y) {
     Framework& f = Instance();
-    if (title) f.title = Utf8FromWide(title);
+    if (title) f.title = win32host::Utf8FromWide(title);
     f.titleKnown = true;
     ReportPending();
     if (f.failed) return DXUTERR_INVALIDCALL;
@@ -809,6 +822,7 @@ void DXUTShutdown(int exitCode) {
     if (exitCode != 0) f.exitCode = exitCode;
     ReportPending();
     if (!f.initialised) return;
+    if (!f.failed) ReportUnreachedCaptures();
     ReleaseDevice();
     if (f.d3d) f.d3d->Release();
     f.d3d = nullptr;
@@ -833,6 +847,7 @@ void DXUTShutdown(int exitCode) {
 int DXUTGetExitCode() {
     const Framework& f = Instance();
     if (f.exitCode != DXUT_EXIT_OK) return f.exitCode;
+    if (f.captureFailed) return DXUT_EXIT_CAPTURE_FAILED;
     return f.ranOnReference ? DXUT_EXIT_REFERENCE_DEVICE : DXUT_EXIT_OK;
 }
 

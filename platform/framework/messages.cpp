@@ -1,6 +1,7 @@
 #include "platform/framework/messages.h"
 
 #include "platform/framework/options.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::framework {
 
@@ -117,7 +118,8 @@ void AppendKey(const SDL_KeyboardEvent& key, std::vector<WindowMessage>* out) {
 }
 
 void AppendText(const char* utf8, std::vector<WindowMessage>* out) {
-    for (wchar_t c : WideFromUtf8(utf8)) out->push_back({WM_CHAR, static_cast<WPARAM>(c), 1});
+    for (wchar_t c : win32host::WideFromUtf8(utf8))
+        out->push_back({WM_CHAR, static_cast<WPARAM>(c), 1});
 }
 
 WPARAM MouseButtons(Uint32 state) {

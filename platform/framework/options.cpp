@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/win32/wide_text.h"
+
 namespace platform::framework {
 
 namespace {
@@ -13,24 +15,6 @@ namespace {
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-void AppendUtf8(std::string* out, char32_t c) {
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // Whole-string integer; false on anything else (blank, trailing text, out of range).
@@ -59,9 +43,9 @@ class Parser {
     Parser(Options* options, ParseResult* result) : options_(options), result_(result) {}
 
     bool Parse(const std::string& arg) {
-        arg_ = arg;
+        arg_ = win32host::Excerpt(arg);
         if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) {
-            result_->warnings.push_back("Ignoring argument \"" + arg +
+            result_->warnings.push_back("Ignoring argument \"" + win32host::Excerpt(arg) +
                                         "\": options start with - or /.");
             return true;
         }
@@ -224,40 +208,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options* options)
     return result;
 }
 
-std::string Utf8FromWide(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) AppendUtf8(&out, static_cast<char32_t>(c));
-    return out;
-}
-
-std::wstring WideFromUtf8(const std::string& text) {
-    std::wstring out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
-    const auto* end = s + text.size();
-    while (s < end) {
-        const unsigned char lead = *s++;
-        int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        if (lead >= 0x80 && extra == 0) {
-            out += L'\uFFFD';
-            continue;
-        }
-        char32_t c = extra ? lead & (0x3F >> extra) : lead;
-        bool valid = true;
-        for (int i = 0; i < extra; ++i, ++s) {
-            if (s == end || (*s & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            c = (c << 6) | (*s & 0x3F);
-        }
-        out += valid ? static_cast<wchar_t>(c) : L'\uFFFD';
-    }
-    return out;
-}
-
 std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {
     std::vector<std::string> args;
-    std::string current;
+    std::wstring current;
     bool inArgument = false;
     bool quoted = false;
     for (wchar_t c : commandLine) {
@@ -265,15 +218,15 @@ std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {
             quoted = !quoted;
             inArgument = true;
         } else if (!quoted && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r')) {
-            if (inArgument) args.push_back(current);
+            if (inArgument) args.push_back(win32host::Utf8FromWide(current.c_str()));
             current.clear();
             inArgument = false;
         } else {
-            AppendUtf8(&current, static_cast<char32_t>(c));
+            current += c;
             inArgument = true;
         }
     }
-    if (inArgument) args.push_back(current);
+    if (inArgument) args.push_back(win32host::Utf8FromWide(current.c_str()));
     return args;
 }
 

@@ -49,10 +49,6 @@ struct ParseResult {
 // ones. Stops at the first refused argument.
 ParseResult ParseOptions(const std::vector<std::string>& args, Options* options);
 
-// UTF-8 of a wide text, and back; a malformed byte becomes U+FFFD.
-std::string Utf8FromWide(const std::wstring& text);
-std::wstring WideFromUtf8(const std::string& text);
-
 // Splits a Windows-style command line: blanks separate arguments, double quotes group.
 std::vector<std::string> SplitCommandLine(const std::wstring& commandLine);
 
