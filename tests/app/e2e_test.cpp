@@ -3,6 +3,7 @@
 // captures must look as the pictures the in-process reference test holds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,69 @@ TEST(EndToEndTest, ProgramDrawsTheReferenceFrames) {
         std::remove((out + "/" + name + ".png").c_str());
     }
     std::remove((out + "/stderr.txt").c_str());
+    rmdir(out.c_str());
+}
+
+// What a player, a script or a broken disk can hand the program: each run ends in well under its
+// time limit, with an exit code that says what failed and a line that says which file and why.
+TEST(EndToEndTest, BadInputEndsTheRunWithItsReason) {
+    const std::string source = VEERBIRD_SOURCE_DIR;
+    char dirTemplate[] = "/tmp/veerbird-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string out = dirTemplate;
+    const std::string pipe = out + "/pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Media in a folder of their own, with Bird.X a pipe that nothing writes to.
+    const std::string media = out + "/media";
+    ASSERT_EQ(mkdir(media.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((media + "/Bird.X").c_str(), 0600), 0);
+    for (const char* name : {"Ammo.X", "Skies.dds"})
+        ASSERT_EQ(symlink((source + "/media/" + name).c_str(), (media + "/" + name).c_str()), 0);
+
+    const int kReference = 10;  // what a run that went well exits with on the software rasterizer
+    struct Case {
+        std::string args;
+        int code;  // -1: a run that went well, 0 on a hardware driver and 10 on llvmpipe
+        std::string says;
+    } const cases[] = {
+        {"-keys:/dev/zero", 1, "/dev/zero: is a character device, not a file"},
+        {"-keys:'" + pipe + "'", 1, pipe + ": is a named pipe, not a file"},
+        {"-keys:'" + out + "'", 1, out + ": is a directory, not a file"},
+        {"-quitafterframe:10 -capture:5000:'" + out + "/late.png'", 12,
+         "The run ended after 10 frames, before frame 5000; " + out + "/late.png not written."},
+        {"-quitafterframe:10 -capture:3:/nonexistent-folder/a.png", 12,
+         "cannot write /nonexistent-folder/a.png"},
+        {"-forceapi:8", 2, "only Direct3D 9 is available"},
+        {"-forceapi:x", 1, "expected an API version"},
+        {"-adapter:1", 3, "there is no such adapter"},
+        {"-adapter:x", 1, "expected an adapter number"},
+        {"-quitafterframe:10 '-width:\x1b[2J'", 1, "Bad option -width:\\x1B[2J"},
+        {"-quitafterframe:5", -1, "Bird.X: is a named pipe, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string err = out + "/stderr.txt";
+        const std::string command = "cd '" + media +
+                                    "' && timeout 20 '" VEERBIRD_EXE
+                                    "' -headless -constantframetime:0.016 " +
+                                    c.args + " 2> '" + err + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        const std::string said = ReadFile(err);
+        if (c.code < 0) {
+            EXPECT_TRUE(code == 0 || code == kReference) << "exit code " << code << "\n" << said;
+        } else {
+            EXPECT_EQ(code, c.code) << said;
+        }
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        for (char ch : said) EXPECT_NE(ch, '\x1b') << "a raw escape reached the terminal";
+        std::remove(err.c_str());
+    }
+    for (const char* name : {"Bird.X", "Ammo.X", "Skies.dds"})
+        std::remove((media + "/" + name).c_str());
+    rmdir(media.c_str());
+    std::remove(pipe.c_str());
     rmdir(out.c_str());
 }
 

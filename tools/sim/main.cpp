@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "platform/win32/host.h"
 #include "platform/win32/key_script.h"
+#include "platform/win32/wide_text.h"
 #include "tools/sim/trace.h"
 
 namespace {
@@ -52,7 +53,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         const bool takesValue = name == "--frames" || name == "--frame-ms" ||
                                 name == "--start-ms" || name == "--script" || name == "--trace";
         if (!takesValue) {
-            error = "unknown option '" + name + "'; " + kUsage;
+            error = "unknown option '" + win32host::Excerpt(name) + "'; " + kUsage;
             return false;
         }
         if (i + 1 >= argc) {
@@ -63,13 +64,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         std::uint64_t number = 0;
         if (name == "--frames") {
             if (!ParseWhole(value, UINT64_MAX, number)) {
-                error = name + ": '" + value + "' is not a whole number of frames";
+                error =
+                    name + ": '" + win32host::Excerpt(value) + "' is not a whole number of frames";
                 return false;
             }
             options.frames = number;
         } else if (name == "--frame-ms" || name == "--start-ms") {
             if (!ParseWhole(value, UINT32_MAX, number)) {
-                error = name + ": '" + value + "' is not a whole number of ms from 0 to 4294967295";
+                error = name + ": '" + win32host::Excerpt(value) +
+                        "' is not a whole number of ms from 0 to 4294967295";
                 return false;
             }
             (name == "--frame-ms" ? options.frameMs : options.startMs) =
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
     std::FILE* out = toStdout ? stdout : std::fopen(options.trace.c_str(), "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "veerbird-sim: --trace: cannot write '%s': %s\n",
-                     options.trace.c_str(), std::strerror(errno));
+                     win32host::Excerpt(options.trace).c_str(), std::strerror(errno));
         return 2;
     }
 
@@ -135,12 +138,16 @@ int main(int argc, char** argv) {
         std::fwrite(line.data(), 1, line.size(), out);
     }
 
-    const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-    const int writeErrno = errno;
-    if (!toStdout) std::fclose(out);
+    bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
+    int writeErrno = errno;
+    // The close is the last write: a full disk or a network folder may only tell it then.
+    if (!toStdout && std::fclose(out) != 0 && !failed) {
+        failed = true;
+        writeErrno = errno;
+    }
     if (failed) {
         std::fprintf(stderr, "veerbird-sim: writing the trace to '%s' failed: %s\n",
-                     options.trace.c_str(), std::strerror(writeErrno));
+                     win32host::Excerpt(options.trace).c_str(), std::strerror(writeErrno));
         return 1;
     }
     return 0;

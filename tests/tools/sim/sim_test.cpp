@@ -1,6 +1,8 @@
 // veerbird-sim as a program: its options, its script errors and its trace, checked against the
 // rules run in this process.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +37,14 @@ std::string ReadFile(const std::string& path) {
 
 std::string TempPath(const std::string& name) {
     return testing::TempDir() + "veerbird_sim_" + name;
+}
+
+// A named pipe with no writer: reading it would wait for ever.
+std::string Fifo(const std::string& name) {
+    const std::string path = TempPath(name);
+    std::remove(path.c_str());
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
 }
 
 SimRun Sim(const std::string& args) {
@@ -242,10 +252,21 @@ TEST(Sim, RefusesBadOptionsBeforeRunning) {
         {"--start-ms x", "veerbird-sim: --start-ms: 'x' is not a whole number"},
         {"--script", "veerbird-sim: --script needs a value"},
         {"--script ''", "veerbird-sim: --script needs a file name"},
-        {"--script '" + TempPath("absent.txt") + "'", TempPath("absent.txt") + ": cannot read: "},
+        {"--script '" + TempPath("absent.txt") + "'", TempPath("absent.txt") + ": cannot open: "},
+        // Neither blocks nor fills memory: refused before a byte is read.
+        {"--script /dev/zero", "/dev/zero: is a character device, not a file"},
+        {"--script '" + testing::TempDir() + "'", testing::TempDir() + ": is a directory"},
+        {"--script '" + Fifo("pipe.txt") + "'", TempPath("pipe.txt") + ": is a named pipe"},
         {"--trace '/nonexistent-dir/t.jsonl' --script '" + good + "'",
          "veerbird-sim: --trace: cannot write '/nonexistent-dir/t.jsonl'"},
     };
+    if (::access("/dev/full", W_OK) == 0) {
+        // A trace that cannot be written is a failed run, even when only the close notices.
+        const SimRun full = Sim("--frames 1 --trace /dev/full");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err.rfind("veerbird-sim: writing the trace to '/dev/full' failed", 0), 0u)
+            << full.err;
+    }
     for (const Case& c : cases) {
         const SimRun run = Sim(c.args);
         EXPECT_EQ(run.status, 2) << c.args;
