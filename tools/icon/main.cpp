@@ -2,13 +2,13 @@
 //
 //   veerbird-icon write FILE   writes the icon (64 x 64 RGBA) to FILE
 //   veerbird-icon check FILE   exits 1 unless FILE holds exactly the embedded icon
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/framework/icon.h"
+#include "platform/png/png_file.h"
 
 namespace {
 
@@ -16,45 +16,28 @@ using platform::framework::kIconSize;
 
 constexpr int kIconBytes = kIconSize * kIconSize * 4;
 
-png_image IconImage() {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kIconSize;
-    image.height = kIconSize;
-    image.format = PNG_FORMAT_RGBA;
-    return image;
-}
-
 int Write(const char* path) {
-    png_image image = IconImage();
-    if (!png_image_write_to_file(&image, path, 0, platform::framework::BirdIconPixels(), 0,
-                                 nullptr)) {
-        std::fprintf(stderr, "veerbird-icon: cannot write %s: %s\n", path, image.message);
+    std::string error;
+    if (!platform::WritePngFile(path, kIconSize, kIconSize, platform::framework::BirdIconPixels(),
+                                platform::PngChannels::kRgba, error)) {
+        std::fprintf(stderr, "veerbird-icon: cannot write %s: %s\n", path, error.c_str());
         return 1;
     }
     return 0;
 }
 
 int Check(const char* path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path)) {
-        std::fprintf(stderr, "veerbird-icon: cannot read %s: %s\n", path, image.message);
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::string error;
+    if (!platform::ReadPngFile(path, width, height, pixels, error)) {
+        std::fprintf(stderr, "veerbird-icon: cannot read %s: %s\n", path, error.c_str());
         return 1;
     }
-    if (image.width != static_cast<png_uint_32>(kIconSize) ||
-        image.height != static_cast<png_uint_32>(kIconSize)) {
-        std::fprintf(stderr, "veerbird-icon: %s is %ux%u, not %dx%d\n", path, image.width,
-                     image.height, kIconSize, kIconSize);
-        png_image_free(&image);
-        return 1;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> pixels(kIconBytes);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        std::fprintf(stderr, "veerbird-icon: cannot decode %s: %s\n", path, image.message);
+    const auto side = static_cast<std::uint32_t>(kIconSize);
+    if (width != side || height != side) {
+        std::fprintf(stderr, "veerbird-icon: %s is %ux%u, not %dx%d\n", path, width, height,
+                     kIconSize, kIconSize);
         return 1;
     }
     const std::uint8_t* icon = platform::framework::BirdIconPixels();
