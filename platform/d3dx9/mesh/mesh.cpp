@@ -44,15 +44,20 @@ HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    HRESULT hr = made->CreateVertexBuffer(numVertices, &made->vertexBuffer_);
-    if (SUCCEEDED(hr)) {
-        const bool wide = (options & D3DXMESH_32BIT) != 0;
-        hr =
-            device->CreateIndexBuffer(numFaces * 3 * (wide ? 4 : 2),
-                                      UsageFor(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC),
-                                      wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                      PoolFor(options, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM),
-                                      &made->indexBuffer_, nullptr);
+    HRESULT hr = E_OUTOFMEMORY;
+    try {  // a device may throw when its buffer's memory cannot be had
+        hr = made->CreateVertexBuffer(numVertices, &made->vertexBuffer_);
+        if (SUCCEEDED(hr)) {
+            const bool wide = (options & D3DXMESH_32BIT) != 0;
+            hr = device->CreateIndexBuffer(
+                numFaces * 3 * (wide ? 4 : 2),
+                UsageFor(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC),
+                wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                PoolFor(options, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM), &made->indexBuffer_,
+                nullptr);
+        }
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
     if (FAILED(hr)) {
         made->Release();

@@ -85,22 +85,44 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, DWORD* adjacency) {
             from[slot] = reps[indices[slot]];
             to[slot] = reps[indices[next]];
         }
-        // Half-edges bucketed by their first vertex, in slot order within each bucket.
+        // Half-edges bucketed by their first vertex, then sorted by their second, in slot order
+        // within each run of the same edge: many faces on one edge cost a sort, not a scan each.
         std::vector<DWORD> start(reps.size() + 1, 0);
         for (DWORD slot = 0; slot < slots; ++slot) ++start[from[slot] + 1];
         for (size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
         std::vector<DWORD> bucket(slots);
-        std::vector<DWORD> fill(start.begin(), start.end() - 1);
-        for (DWORD slot = 0; slot < slots; ++slot) bucket[fill[from[slot]]++] = slot;
+        {
+            std::vector<DWORD> fill(start.begin(), start.end() - 1);
+            for (DWORD slot = 0; slot < slots; ++slot) bucket[fill[from[slot]]++] = slot;
+        }
+        for (size_t v = 0; v + 1 < start.size(); ++v) {
+            std::sort(bucket.begin() + start[v], bucket.begin() + start[v + 1],
+                      [&](DWORD a, DWORD b) { return to[a] != to[b] ? to[a] < to[b] : a < b; });
+        }
 
         std::fill(adjacency, adjacency + slots, kNoFace);
         std::vector<unsigned char> matched(slots, 0);
+        // Per run, where its first half-edge that may still be free sits; matches only ever
+        // take half-edges, so a run is walked once in all.
+        std::vector<DWORD> firstFree(slots);
+        std::iota(firstFree.begin(), firstFree.end(), 0u);
         // In face order, each edge takes the first free face that runs the same edge backwards.
         for (DWORD slot = 0; slot < slots; ++slot) {
             if (matched[slot] || from[slot] == to[slot]) continue;
-            for (DWORD i = start[to[slot]]; i < start[to[slot] + 1]; ++i) {
+            const DWORD end = start[to[slot] + 1];
+            const auto run =
+                std::lower_bound(bucket.begin() + start[to[slot]], bucket.begin() + end, from[slot],
+                                 [&](DWORD other, DWORD v) { return to[other] < v; });
+            const auto runStart = static_cast<DWORD>(run - bucket.begin());
+            auto inRun = [&](DWORD i) { return i < end && to[bucket[i]] == from[slot]; };
+            if (!inRun(runStart)) continue;
+            DWORD i = firstFree[runStart];
+            while (inRun(i) && matched[bucket[i]]) ++i;
+            firstFree[runStart] = i;
+            // A face runs an edge at most once each way, so this passes at most its own.
+            for (; inRun(i); ++i) {
                 const DWORD other = bucket[i];
-                if (matched[other] || to[other] != from[slot] || other / 3 == slot / 3) continue;
+                if (matched[other] || other / 3 == slot / 3) continue;
                 matched[other] = matched[slot] = 1;
                 adjacency[slot] = other / 3;
                 adjacency[other] = slot / 3;
@@ -190,11 +212,12 @@ HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adja
         bool identity = newVertexCount == numVertices_;
         for (DWORD v = 0; identity && v < newVertexCount; ++v) identity = oldIndex[v] == v;
         if (!identity) {
+            // Allocated before the new buffer, which would be lost if this threw.
+            std::vector<unsigned char> old(static_cast<size_t>(numVertices_) * stride_);
             IDirect3DVertexBuffer9* target = vertexBuffer_;
             if (newVertexCount != numVertices_) {
                 hr = CreateVertexBuffer(newVertexCount, &target);
             }
-            std::vector<unsigned char> old(static_cast<size_t>(numVertices_) * stride_);
             void* data = nullptr;
             if (SUCCEEDED(hr)) hr = vertexBuffer_->Lock(0, 0, &data, D3DLOCK_READONLY);
             if (SUCCEEDED(hr)) {

@@ -1,16 +1,31 @@
-// The .X loader's entry point for data already in memory (the fuzz target and tests use it).
+// The .X loader's entry point for data already in memory (the fuzz target and tests use it), and
+// the limits that keep a hostile file from costing more than a real one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/d3dx9/d3dx9.h"
 
 namespace platform {
 
+// The largest .X file, and the most a compressed one may inflate to. A text mesh of half a
+// million triangles with normals and texture coordinates takes about 40 MiB, far more than a
+// mesh with 16-bit indices can address; parsing the costliest 64 MiB file peaks near 1 GiB.
+constexpr std::uint64_t kMeshFileLimit = std::uint64_t{64} << 20;
+// Braces open at once. Exporters nest a frame per bone or group, a few dozen deep at most; the
+// parser recurses once per frame, so this also bounds its stack.
+constexpr int kMeshNestingLimit = 256;
+// Meshes and materials in one file. Each costs a few hundred bytes however few bytes of the file
+// spell it ("Mesh{0;0;}", "{Red}"); real files have dozens.
+constexpr std::uint32_t kMeshCountLimit = 65536;
+constexpr std::uint32_t kMeshMaterialLimit = 65536;
+
 // Loads a whole .X file held in memory, as D3DXLoadMeshFromXW does; `name` is the file name
 // that messages give. Damaged data returns D3DXERR_INVALIDDATA with one line on stderr
 // ("name:line: reason" for text, "name: reason (byte N)" for binary), and every out-parameter
-// null. D3DXLoadMeshFromXW returns E_FAIL when the file cannot be opened or read.
+// null; running out of memory returns E_OUTOFMEMORY with a line. D3DXLoadMeshFromXW returns
+// E_FAIL when the file cannot be opened or read, is not a regular file or exceeds kMeshFileLimit.
 HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name, DWORD options,
                             IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                             ID3DXBuffer** materials, ID3DXBuffer** effectInstances,

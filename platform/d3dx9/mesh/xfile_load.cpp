@@ -1,14 +1,16 @@
 // D3DXLoadMeshFromXW: every mesh of a .X file merged into one ID3DXMesh.
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
 #include "platform/d3dx9/mesh/mesh.h"
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/d3dx9/mesh/xfile_parse.h"
+#include "platform/win32/input_file.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -42,16 +44,21 @@ struct Merged {
     std::vector<unsigned char> vertices;
     std::vector<DWORD> indices;
     std::vector<DWORD> attributes;
-    std::vector<XMaterial> materials;
+    // Into the scene, which outlives the build: every reference to a named material is the
+    // same entry, so its texture name is stored once however often it is used.
+    std::vector<const XMaterial*> materials;
     DWORD vertexCount = 0;
 };
 
-XMaterial GreyMaterial() {
-    XMaterial grey;
-    grey.material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-    grey.material.Ambient = {0.0f, 0.0f, 0.0f, 1.0f};
-    grey.material.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
-    grey.material.Emissive = {0.0f, 0.0f, 0.0f, 1.0f};
+const XMaterial& GreyMaterial() {
+    static const XMaterial grey = [] {
+        XMaterial m;
+        m.material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+        m.material.Ambient = {0.0f, 0.0f, 0.0f, 1.0f};
+        m.material.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
+        m.material.Emissive = {0.0f, 0.0f, 0.0f, 1.0f};
+        return m;
+    }();
     return grey;
 }
 
@@ -68,7 +75,7 @@ std::vector<DWORD> AssignMaterials(const XScene& scene, Merged& out) {
         if (!mesh.hasMaterialList) {
             if (grey == kNone) {
                 grey = static_cast<DWORD>(out.materials.size());
-                out.materials.push_back(GreyMaterial());
+                out.materials.push_back(&GreyMaterial());
             }
             bases.push_back(grey);
             continue;
@@ -76,16 +83,16 @@ std::vector<DWORD> AssignMaterials(const XScene& scene, Merged& out) {
         bases.push_back(static_cast<DWORD>(out.materials.size()));
         for (const xfile::XMaterialSlot& slot : mesh.materials) {
             if (!slot.isReference) {
-                out.materials.push_back(slot.material);
+                out.materials.push_back(&slot.material);
                 continue;
             }
             auto found = named.find(slot.name);
             if (found == named.end()) {
                 XFileError error = slot.where;
-                error.message = "material '" + slot.name + "' is not defined";
+                error.message = "material '" + win32host::Excerpt(slot.name) + "' is not defined";
                 throw error;
             }
-            out.materials.push_back(*found->second);
+            out.materials.push_back(found->second);
         }
     }
     return bases;
@@ -96,32 +103,63 @@ void Append(std::vector<unsigned char>& bytes, const void* data, std::size_t siz
     bytes.insert(bytes.end(), p, p + size);
 }
 
+// The vertex of each corner. A position used with several normals becomes several vertices: the
+// first normal met keeps the position's own number, each other one gets a vertex after all
+// positions, in order of first use. Corners are grouped by position and then by normal, so that
+// a position shared by any number of corners costs no more than sorting them.
+void SplitByNormal(const XMesh& mesh, std::vector<std::uint32_t>& cornerVertex,
+                   std::vector<std::uint32_t>& vertexPosition,
+                   std::vector<std::uint32_t>& vertexNormal) {
+    const auto positions = static_cast<std::uint32_t>(mesh.positions.size());
+    const std::size_t corners = mesh.corners.size();
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(positions) + 1, 0);
+    for (std::uint32_t p : mesh.corners) ++start[p + 1];
+    for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    std::vector<std::uint32_t> grouped(corners);
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t c = 0; c < corners; ++c)
+            grouped[fill[mesh.corners[c]]++] = static_cast<std::uint32_t>(c);
+    }
+    // firstUse[c]: the earliest corner with c's position and normal.
+    std::vector<std::uint32_t> firstUse(corners);
+    for (std::uint32_t p = 0; p < positions; ++p) {
+        const auto from = grouped.begin() + start[p];
+        const auto to = grouped.begin() + start[p + 1];
+        std::sort(from, to, [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint32_t na = mesh.normalCorners[a];
+            const std::uint32_t nb = mesh.normalCorners[b];
+            return na != nb ? na < nb : a < b;
+        });
+        for (auto it = from; it != to; ++it) {
+            const bool sameAsBefore =
+                it != from && mesh.normalCorners[*it] == mesh.normalCorners[*(it - 1)];
+            firstUse[*it] = sameAsBefore ? firstUse[*(it - 1)] : *it;
+        }
+    }
+    for (std::size_t c = 0; c < corners; ++c) {
+        const std::uint32_t p = mesh.corners[c];
+        if (firstUse[c] != c) {
+            cornerVertex[c] = cornerVertex[firstUse[c]];
+        } else if (vertexNormal[p] == kNone) {
+            vertexNormal[p] = mesh.normalCorners[c];
+            cornerVertex[c] = p;
+        } else {
+            cornerVertex[c] = static_cast<std::uint32_t>(vertexPosition.size());
+            vertexPosition.push_back(p);
+            vertexNormal.push_back(mesh.normalCorners[c]);
+        }
+    }
+}
+
 void AddMesh(const XMesh& mesh, DWORD attributeBase, Merged& out) {
     const std::uint32_t positions = static_cast<std::uint32_t>(mesh.positions.size());
-    // A position used with several normals becomes several vertices: the first normal keeps the
-    // position's own number, the others are appended after all positions.
     std::vector<std::uint32_t> cornerVertex(mesh.corners.size());
     std::vector<std::uint32_t> vertexPosition(positions);
     std::vector<std::uint32_t> vertexNormal(positions, kNone);
     for (std::uint32_t p = 0; p < positions; ++p) vertexPosition[p] = p;
     if (mesh.hasNormals) {
-        std::vector<std::uint32_t> nextSplit(positions, kNone);  // chain of split vertices
-        for (std::size_t c = 0; c < mesh.corners.size(); ++c) {
-            const std::uint32_t p = mesh.corners[c];
-            const std::uint32_t n = mesh.normalCorners[c];
-            std::uint32_t v = p;
-            if (vertexNormal[p] == kNone) vertexNormal[p] = n;
-            while (vertexNormal[v] != n && nextSplit[v] != kNone) v = nextSplit[v];
-            if (vertexNormal[v] != n) {
-                const std::uint32_t added = static_cast<std::uint32_t>(vertexPosition.size());
-                nextSplit[v] = added;
-                vertexPosition.push_back(p);
-                vertexNormal.push_back(n);
-                nextSplit.push_back(kNone);
-                v = added;
-            }
-            cornerVertex[c] = v;
-        }
+        SplitByNormal(mesh, cornerVertex, vertexPosition, vertexNormal);
     } else {
         for (std::size_t c = 0; c < mesh.corners.size(); ++c) cornerVertex[c] = mesh.corners[c];
     }
@@ -136,7 +174,6 @@ void AddMesh(const XMesh& mesh, DWORD attributeBase, Merged& out) {
         }
     }
     const DWORD base = out.vertexCount;
-    out.vertices.reserve(out.vertices.size() + vertexPosition.size() * out.stride);
     for (std::size_t v = 0; v < vertexPosition.size(); ++v) {
         const std::uint32_t p = vertexPosition[v];
         D3DXVECTOR3 position = mesh.positions[p];
@@ -182,7 +219,20 @@ void AddMesh(const XMesh& mesh, DWORD attributeBase, Merged& out) {
     }
 }
 
-Merged Merge(const XScene& scene) {
+// What a mesh holds beyond its materials, which the merged mesh still points at.
+void ReleaseGeometry(XMesh& mesh) {
+    std::vector<D3DXVECTOR3>().swap(mesh.positions);
+    std::vector<D3DXVECTOR3>().swap(mesh.normals);
+    std::vector<std::uint32_t>().swap(mesh.faceSizes);
+    std::vector<std::uint32_t>().swap(mesh.corners);
+    std::vector<std::uint32_t>().swap(mesh.normalCorners);
+    std::vector<std::uint32_t>().swap(mesh.faceMaterials);
+    std::vector<D3DCOLOR>().swap(mesh.colors);
+    std::vector<float>().swap(mesh.texCoords);
+}
+
+// Each mesh's geometry is released once it is merged, so that the peak holds one copy of it.
+Merged Merge(XScene& scene) {
     if (scene.meshes.empty()) throw XFileError{"no mesh in the file", 0, -1};
     Merged out;
     const std::vector<DWORD> bases = AssignMaterials(scene, out);
@@ -202,27 +252,31 @@ Merged Merge(const XScene& scene) {
     out.stride = FvfVertexSize(out.fvf);
     out.indices.reserve(static_cast<std::size_t>(triangles) * 3);
     out.attributes.reserve(static_cast<std::size_t>(triangles));
-    for (std::size_t i = 0; i < scene.meshes.size(); ++i) AddMesh(scene.meshes[i], bases[i], out);
+    for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
+        AddMesh(scene.meshes[i], bases[i], out);
+        ReleaseGeometry(scene.meshes[i]);
+    }
     return out;
 }
 
-HRESULT MakeMaterials(const std::vector<XMaterial>& materials, ID3DXBuffer** buffer) {
+HRESULT MakeMaterials(const std::vector<const XMaterial*>& materials, ID3DXBuffer** buffer) {
+    // Where each texture name goes in the buffer, once per material object.
+    std::unordered_map<const XMaterial*, std::size_t> nameAt;
     std::size_t size = materials.size() * sizeof(D3DXMATERIAL);
-    for (const XMaterial& m : materials) {
-        if (m.hasTexture) size += m.texture.size() + 1;
+    for (const XMaterial* m : materials) {
+        if (m->hasTexture && nameAt.emplace(m, size).second) size += m->texture.size() + 1;
     }
+    if (size > 0xFFFFFFFFu) return E_OUTOFMEMORY;
     HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(size), buffer);
     if (FAILED(hr)) return hr;
-    auto* entries = static_cast<D3DXMATERIAL*>((*buffer)->GetBufferPointer());
-    char* names = reinterpret_cast<char*>(entries + materials.size());
+    auto* bytes = static_cast<char*>((*buffer)->GetBufferPointer());
+    for (const auto& [m, at] : nameAt)
+        std::memcpy(bytes + at, m->texture.c_str(), m->texture.size() + 1);
+    auto* entries = reinterpret_cast<D3DXMATERIAL*>(bytes);
     for (std::size_t i = 0; i < materials.size(); ++i) {
-        entries[i].MatD3D = materials[i].material;
-        entries[i].pTextureFilename = nullptr;
-        if (materials[i].hasTexture) {
-            std::memcpy(names, materials[i].texture.c_str(), materials[i].texture.size() + 1);
-            entries[i].pTextureFilename = names;
-            names += materials[i].texture.size() + 1;
-        }
+        const XMaterial& m = *materials[i];
+        entries[i].MatD3D = m.material;
+        entries[i].pTextureFilename = m.hasTexture ? bytes + nameAt[&m] : nullptr;
     }
     return D3D_OK;
 }
@@ -305,30 +359,35 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     bool text = false;
-    bool compressed = false;
     try {
+        if (size > kMeshFileLimit) {
+            throw XFileError{"is " + win32host::DescribeSize(size) + ", larger than the " +
+                                 win32host::DescribeSize(kMeshFileLimit) + " a mesh may be",
+                             0, -1};
+        }
         const xfile::Header header = xfile::ReadHeader(bytes, size);
         text = header.encoding == xfile::Encoding::Text;
-        compressed = header.compressed;
-        std::vector<std::uint8_t> inflated;
-        const std::uint8_t* body = bytes + 16;
-        std::size_t bodySize = size - 16;
-        if (compressed) {
-            inflated = xfile::Decompress(body, bodySize);
-            body = inflated.data();
-            bodySize = inflated.size();
-        }
-        xfile::Tokenizer tokens(body, bodySize, header.encoding, header.floatBytes);
         XScene scene;
-        try {
-            scene = xfile::ParseScene(tokens);
-        } catch (XFileError& error) {
-            if (error.offset >= 0) {
-                // Offsets count from the start of the file, or of the inflated data.
-                error.offset += compressed ? 0 : 16;
-                if (compressed && !text) error.message += " in the inflated data";
+        {
+            std::vector<std::uint8_t> inflated;
+            const std::uint8_t* body = bytes + 16;
+            std::size_t bodySize = size - 16;
+            if (header.compressed) {
+                inflated = xfile::Decompress(body, bodySize);
+                body = inflated.data();
+                bodySize = inflated.size();
             }
-            throw;
+            xfile::Tokenizer tokens(body, bodySize, header.encoding, header.floatBytes);
+            try {
+                scene = xfile::ParseScene(tokens);
+            } catch (XFileError& error) {
+                if (error.offset >= 0) {
+                    // Offsets count from the start of the file, or of the inflated data.
+                    error.offset += header.compressed ? 0 : 16;
+                    if (header.compressed && !text) error.message += " in the inflated data";
+                }
+                throw;
+            }
         }
         const Merged merged = Merge(scene);
         return Build(merged, options, device, adjacency, materials, numMaterials, mesh);
@@ -336,6 +395,9 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
         Report(name, error, text);
         return D3DXERR_INVALIDDATA;
     } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", name);
+        return E_OUTOFMEMORY;
+    } catch (const std::length_error&) {
         std::fprintf(stderr, "%s: out of memory\n", name);
         return E_OUTOFMEMORY;
     }
@@ -346,36 +408,28 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
 HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* device,
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                            ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effectInstances) *effectInstances = nullptr;
+    if (numMaterials) *numMaterials = 0;
+    if (mesh) *mesh = nullptr;
     if (!fileName) {
         std::fprintf(stderr, "D3DXLoadMeshFromXW: no file name\n");
         return D3DERR_INVALIDCALL;
     }
-    auto clear = [&] {
-        if (adjacency) *adjacency = nullptr;
-        if (materials) *materials = nullptr;
-        if (effectInstances) *effectInstances = nullptr;
-        if (numMaterials) *numMaterials = 0;
-        if (mesh) *mesh = nullptr;
-    };
-    const std::string name = win32host::Utf8FromWide(fileName);
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) {
-        std::fprintf(stderr, "%s: cannot open: %s\n", name.c_str(), std::strerror(errno));
-        clear();
-        return E_FAIL;
+    try {
+        const std::string name = win32host::Utf8FromWide(fileName);
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!win32host::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return E_FAIL;
+        }
+        return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name.c_str(), options,
+                                             device, adjacency, materials, effectInstances,
+                                             numMaterials, mesh);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "D3DXLoadMeshFromXW: out of memory\n");
+        return E_OUTOFMEMORY;
     }
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        std::fprintf(stderr, "%s: cannot read\n", name.c_str());
-        clear();
-        return E_FAIL;
-    }
-    return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name.c_str(), options, device,
-                                         adjacency, materials, effectInstances, numMaterials, mesh);
 }

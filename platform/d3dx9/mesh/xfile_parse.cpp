@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/d3dx9/mesh/xfile.h"
+
 namespace platform::xfile {
 
 namespace {
@@ -31,6 +33,7 @@ class Parser {
                 t_.Expect(TokenKind::OpenBrace, "'{' after the template's name");
                 t_.SkipBlock();
             } else if (Is(type, "Material")) {
+                CountMaterial();
                 std::string name = OpenObject();
                 XMaterial material = Material();
                 scene_.namedMaterials.emplace_back(std::move(name), std::move(material));
@@ -38,10 +41,56 @@ class Parser {
                 FrameChild(type);
             }
         }
+        ApplyFrameTransforms();
         return std::move(scene_);
     }
 
   private:
+    // A Frame as read: its parent (or -1 at the top) and its FrameTransformMatrix in locals_ (or
+    // -1). Eight bytes a frame, so that a file of empty frames costs no more than its size.
+    struct FrameNode {
+        std::int32_t parent;
+        std::int32_t local;
+    };
+
+    // Each mesh gets the product of its frames' matrices, innermost first. Parents are read
+    // before their children, so one pass in reading order turns each local matrix into the
+    // whole transform above it, whatever the depth.
+    void ApplyFrameTransforms() {
+        std::vector<std::int32_t> nearest(frames_.size(), -1);  // innermost frame with a matrix
+        for (std::size_t f = 0; f < frames_.size(); ++f) {
+            const FrameNode& node = frames_[f];
+            const std::int32_t above = node.parent >= 0 ? nearest[node.parent] : -1;
+            if (node.local < 0) {
+                nearest[f] = above;
+                continue;
+            }
+            if (above >= 0)
+                locals_[node.local] = locals_[node.local] * locals_[frames_[above].local];
+            nearest[f] = static_cast<std::int32_t>(f);
+        }
+        for (std::size_t m = 0; m < scene_.meshes.size(); ++m) {
+            const std::int32_t frame = meshFrames_[m];
+            const std::int32_t with = frame >= 0 ? nearest[frame] : -1;
+            if (with < 0) continue;
+            scene_.meshes[m].transform = locals_[frames_[with].local];
+            scene_.meshes[m].hasTransform = true;
+        }
+    }
+
+    void CountMaterial() {
+        if (++materialCount_ > kMeshMaterialLimit) {
+            t_.Fail(Format("more than %u materials", kMeshMaterialLimit));
+        }
+    }
+
+    // Each of these objects once per mesh: a second one would be read again at the cost of the
+    // whole mesh while being spelt in a few bytes.
+    void Once(bool& seen, std::string_view type) {
+        if (seen) t_.Fail("a second " + std::string(type) + " in one mesh");
+        seen = true;
+    }
+
     // Reads the optional name and GUID of a data object and its opening brace.
     std::string OpenObject() {
         std::string name;
@@ -89,10 +138,12 @@ class Parser {
         }
     }
 
+    // Recursion is bounded by the tokenizer's nesting limit: each frame opens a brace.
     void Frame() {
-        const std::size_t first = scene_.meshes.size();
-        D3DXMATRIX local;
-        bool hasLocal = false;
+        const auto self = static_cast<std::int32_t>(frames_.size());
+        frames_.push_back({currentFrame_, -1});
+        const std::int32_t outer = currentFrame_;
+        currentFrame_ = self;
         for (;;) {
             const TokenKind kind = t_.Peek();
             if (kind == TokenKind::CloseBrace) {
@@ -107,22 +158,20 @@ class Parser {
             const std::string_view type = t_.ReadName("a nested object or '}'");
             if (Is(type, "FrameTransformMatrix")) {
                 OpenObject();
+                // The matrix may come after the meshes too; a second one replaces the first.
+                if (frames_[self].local < 0) {
+                    frames_[self].local = static_cast<std::int32_t>(locals_.size());
+                    locals_.emplace_back();
+                }
+                D3DXMATRIX& local = locals_[frames_[self].local];
                 for (int i = 0; i < 16; ++i)
                     local.m[i / 4][i % 4] = t_.ReadFloat("a matrix element");
-                hasLocal = true;
                 SkipRest();
             } else {
                 FrameChild(type);
             }
         }
-        // Applied when the frame closes, so that the matrix may come after the meshes too; inner
-        // frames close first, so each mesh gets its own transforms before its parents'.
-        if (!hasLocal) return;
-        for (std::size_t i = first; i < scene_.meshes.size(); ++i) {
-            XMesh& mesh = scene_.meshes[i];
-            mesh.transform = mesh.hasTransform ? mesh.transform * local : local;
-            mesh.hasTransform = true;
-        }
+        currentFrame_ = outer;
     }
 
     D3DXVECTOR3 Vector(const char* what) {
@@ -134,6 +183,9 @@ class Parser {
     }
 
     void Mesh() {
+        if (scene_.meshes.size() == kMeshCountLimit) {
+            t_.Fail(Format("more than %u meshes", kMeshCountLimit));
+        }
         XMesh mesh;
         const std::uint32_t vertexCount = t_.ReadUInt("the vertex count");
         t_.CheckCount(vertexCount, 3, "vertices");
@@ -157,6 +209,7 @@ class Parser {
                 mesh.corners.push_back(index);
             }
         }
+        bool listSeen = false;
         for (;;) {
             const TokenKind kind = t_.Peek();
             if (kind == TokenKind::CloseBrace) {
@@ -170,15 +223,19 @@ class Parser {
             }
             const std::string_view type = t_.ReadName("a nested object or '}'");
             if (Is(type, "MeshNormals")) {
+                Once(mesh.hasNormals, type);
                 OpenObject();
                 Normals(mesh);
             } else if (Is(type, "MeshTextureCoords")) {
+                Once(mesh.hasTexCoords, type);
                 OpenObject();
                 TexCoords(mesh);
             } else if (Is(type, "MeshVertexColors")) {
+                Once(mesh.hasColors, type);
                 OpenObject();
                 Colors(mesh);
             } else if (Is(type, "MeshMaterialList")) {
+                Once(listSeen, type);
                 OpenObject();
                 MaterialList(mesh);
             } else {
@@ -186,12 +243,12 @@ class Parser {
             }
         }
         scene_.meshes.push_back(std::move(mesh));
+        meshFrames_.push_back(currentFrame_);
     }
 
     void Normals(XMesh& mesh) {
         const std::uint32_t count = t_.ReadUInt("the normal count");
         t_.CheckCount(count, 3, "normals");
-        mesh.normals.clear();
         mesh.normals.reserve(count);
         for (std::uint32_t n = 0; n < count; ++n) mesh.normals.push_back(Vector("a normal"));
         const std::uint32_t faceCount = t_.ReadUInt("the normal face count");
@@ -199,7 +256,6 @@ class Parser {
             t_.Fail(
                 Format("MeshNormals has %u faces, the mesh %zu", faceCount, mesh.faceSizes.size()));
         }
-        mesh.normalCorners.clear();
         mesh.normalCorners.reserve(mesh.corners.size());
         for (std::uint32_t f = 0; f < faceCount; ++f) {
             const std::uint32_t size = t_.ReadUInt("a normal face's corner count");
@@ -214,7 +270,6 @@ class Parser {
                 mesh.normalCorners.push_back(index);
             }
         }
-        mesh.hasNormals = true;
         SkipRest();
     }
 
@@ -224,12 +279,11 @@ class Parser {
             t_.Fail(
                 Format("%u texture coordinates for %zu vertices", count, mesh.positions.size()));
         }
-        mesh.texCoords.clear();
+        t_.CheckCount(count, 2, "texture coordinates");
         mesh.texCoords.reserve(static_cast<std::size_t>(count) * 2);
-        for (std::uint32_t i = 0; i < count * 2; ++i) {
+        for (std::uint64_t i = 0; i < std::uint64_t{count} * 2; ++i) {
             mesh.texCoords.push_back(t_.ReadFloat("a texture coordinate"));
         }
-        mesh.hasTexCoords = true;
         SkipRest();
     }
 
@@ -250,7 +304,6 @@ class Parser {
             color.a = t_.ReadFloat("a colour");
             mesh.colors[index] = static_cast<D3DCOLOR>(color);
         }
-        mesh.hasColors = true;
         SkipRest();
     }
 
@@ -273,11 +326,11 @@ class Parser {
         for (std::size_t f = indexCount; indexCount > 0 && f < faceCount; ++f) {
             mesh.faceMaterials[f] = mesh.faceMaterials[indexCount - 1];
         }
-        mesh.materials.clear();
         for (;;) {
             const TokenKind kind = t_.Peek();
             if (kind == TokenKind::CloseBrace) break;
             if (kind == TokenKind::OpenBrace) {
+                CountMaterial();
                 XMaterialSlot slot;
                 slot.isReference = true;
                 slot.where = t_.At("");
@@ -291,6 +344,7 @@ class Parser {
             }
             const std::string_view type = t_.ReadName("a material or '}'");
             if (Is(type, "Material")) {
+                CountMaterial();
                 XMaterialSlot slot;
                 slot.name = OpenObject();
                 slot.material = Material();
@@ -349,6 +403,11 @@ class Parser {
 
     Tokenizer& t_;
     XScene scene_;
+    std::vector<FrameNode> frames_;
+    std::vector<D3DXMATRIX> locals_;
+    std::vector<std::int32_t> meshFrames_;  // per mesh, the frame it is in, or -1
+    std::int32_t currentFrame_ = -1;
+    std::uint32_t materialCount_ = 0;
 };
 
 }  // namespace

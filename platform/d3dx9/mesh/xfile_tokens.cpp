@@ -8,14 +8,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/d3dx9/mesh/xfile.h"
+#include "platform/win32/input_file.h"
+#include "platform/win32/wide_text.h"
+
 namespace platform::xfile {
 
 std::string Format(const char* format, ...) {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
     return text;
 }
 
@@ -89,9 +97,11 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 Header ReadHeader(const std::uint8_t* data, std::size_t size) {
     if (size < 16 || std::memcmp(data, "xof ", 4) != 0) FailAt(0, "not a .X file");
+    auto field = [data](int at) {
+        return win32host::Excerpt(std::string_view(reinterpret_cast<const char*>(data + at), 4));
+    };
     if (std::memcmp(data + 4, "0302", 4) != 0 && std::memcmp(data + 4, "0303", 4) != 0) {
-        FailAt(4, "unsupported .X version '" +
-                      std::string(reinterpret_cast<const char*>(data + 4), 4) + "'");
+        FailAt(4, "unsupported .X version '" + field(4) + "'");
     }
     Header header{};
     const char* format = reinterpret_cast<const char*>(data + 8);
@@ -104,13 +114,12 @@ Header ReadHeader(const std::uint8_t* data, std::size_t size) {
     } else if (std::memcmp(format, "bzip", 4) == 0) {
         header = {Encoding::Binary, true, 4};
     } else {
-        FailAt(8, "unknown .X format '" + std::string(format, 4) + "'");
+        FailAt(8, "unknown .X format '" + field(8) + "'");
     }
     if (std::memcmp(data + 12, "0064", 4) == 0) {
         header.floatBytes = 8;
     } else if (std::memcmp(data + 12, "0032", 4) != 0) {
-        FailAt(12, "unknown float size '" +
-                       std::string(reinterpret_cast<const char*>(data + 12), 4) + "'");
+        FailAt(12, "unknown float size '" + field(12) + "'");
     }
     return header;
 }
@@ -118,8 +127,22 @@ Header ReadHeader(const std::uint8_t* data, std::size_t size) {
 std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size) {
     const long base = 16;
     if (size < 4) FailAt(base, "compressed file without its size");
+    // Everything is checked against the declared size before it is inflated, so that a small
+    // file cannot make the loader reserve or inflate more than a real mesh needs.
     const std::uint32_t declared = Dword(data);
+    if (declared < 16) FailAt(base, Format("compressed file declares %u bytes", declared));
+    const std::uint64_t body = declared - 16;
+    if (body > kMeshFileLimit) {
+        FailAt(base, "compressed file declares " + win32host::DescribeSize(declared) +
+                         ", more than the " + win32host::DescribeSize(kMeshFileLimit) +
+                         " a mesh may be");
+    }
+    if (body > (size - 4) * kMaxInflateRatio) {
+        FailAt(base, Format("compressed file declares %u bytes, more than its %zu bytes can hold",
+                            declared, size));
+    }
     std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(body));
     std::size_t pos = 4;
     for (int block = 0; pos < size; ++block) {
         if (size - pos < 6)
@@ -137,6 +160,11 @@ std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size)
         if (expected > (packed - 2) * kMaxInflateRatio + 64) {
             FailAt(base + static_cast<long>(pos),
                    Format("block %d: %u bytes cannot come from %u", block, expected, packed));
+        }
+        if (expected > body - out.size()) {
+            FailAt(base + static_cast<long>(pos),
+                   Format("compressed file declares %u bytes, block %d goes past them", declared,
+                          block));
         }
         z_stream stream{};
         if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) FailAt(base, "cannot start inflating");
@@ -188,6 +216,11 @@ void Tokenizer::Load() {
     } else {
         LoadBinary();
     }
+    // Counted here, where every brace passes whether it is parsed or skipped.
+    if (token_.kind == TokenKind::OpenBrace && ++depth_ > kMeshNestingLimit) {
+        Fail(Format("objects nested deeper than %d", kMeshNestingLimit));
+    }
+    if (token_.kind == TokenKind::CloseBrace && depth_ > 0) --depth_;
     loaded_ = true;
 }
 
@@ -368,9 +401,9 @@ const char* Tokenizer::KindName(TokenKind kind) const {
 
 void Tokenizer::Unexpected(const char* what) const {
     std::string found = KindName(token_.kind);
-    if ((token_.kind == TokenKind::Name || token_.kind == TokenKind::Number) &&
-        encoding_ == Encoding::Text && token_.text.size() < 40) {
-        found += " '" + std::string(token_.text) + "'";
+    if (token_.kind == TokenKind::Name || token_.kind == TokenKind::String ||
+        (token_.kind == TokenKind::Number && encoding_ == Encoding::Text)) {
+        found += " '" + win32host::Excerpt(token_.text, 40) + "'";
     }
     Fail(Format("expected %s, found %s", what, found.c_str()));
 }
@@ -400,8 +433,7 @@ void Tokenizer::ParseText(T& value, const char* kind, const char* what) const {
     if (first < last && *first == '+') ++first;
     auto result = std::from_chars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last) {
-        Fail(Format("bad %s '%.*s' for %s", kind, static_cast<int>(token_.text.size()),
-                    token_.text.data(), what));
+        Fail(Format("bad %s '%s' for %s", kind, win32host::Excerpt(token_.text, 40).c_str(), what));
     }
 }
 

@@ -32,7 +32,9 @@ struct Header {
 // Parses the 16-byte header ("xof 0303txt 0032"); throws when the data is not a .X file.
 Header ReadHeader(const std::uint8_t* data, std::size_t size);
 
-// Inflates the MSZIP blocks that follow the header of a compressed file.
+// Inflates the MSZIP blocks that follow the header of a compressed file; a file that declares
+// more than kMeshFileLimit, or blocks that would inflate past what it declares, are refused
+// before they are inflated.
 std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size);
 
 enum class TokenKind { End, Name, String, Number, Guid, OpenBrace, CloseBrace, Other };
@@ -89,6 +91,7 @@ class Tokenizer {
     long line_ = 1;
     Token token_;
     bool loaded_ = false;
+    int depth_ = 0;  // braces open
     // Inside a binary integer or float list: numbers left and their element size.
     std::uint32_t listLeft_ = 0;
     bool listIsFloat_ = false;
