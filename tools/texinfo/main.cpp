@@ -9,6 +9,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
+#include "platform/win32/input_file.h"
 #include "platform/win32/wide_text.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -31,7 +32,7 @@ int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngP
     std::vector<std::uint8_t> bytes;
     platform::RgbaImage image;
     std::string error;
-    if (!platform::ReadWholeFile(file, &bytes, &error) ||
+    if (!win32host::ReadInputFile(file, win32host::kMediaFileLimit, bytes, error) ||
         !platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
         std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", file.c_str(), error.c_str());
         return 1;

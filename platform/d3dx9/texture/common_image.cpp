@@ -1,14 +1,14 @@
-// The one home of stb_image in this library, limited to the four formats we read.
+// Which decoder a file goes to, and the one home of stb_image, kept for BMP and TGA only.
+#include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "platform/d3dx9/texture/image_decode.h"
+#include "platform/d3dx9/texture/common_image_decoders.h"
+#include "platform/win32/wide_text.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_NO_STDIO
@@ -31,75 +31,121 @@ static_assert(STBI_MAX_DIMENSIONS == platform::kMaxImageSide, "one size limit fo
 namespace platform {
 namespace {
 
-const char* CommonFormatName(const std::uint8_t* data, std::size_t size) {
-    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
-    if (IsJpeg(data, size)) return "JPEG";
-    if (size >= 2 && data[0] == 'B' && data[1] == 'M') return "BMP";
-    return nullptr;
+// A BMP pixel takes at least one bit; an RLE TGA packet of two bytes covers at most 128 pixels.
+constexpr std::uint64_t kBmpPixelsPerByte = 8;
+constexpr std::uint64_t kTgaPixelsPerByte = 64;
+
+// stb_image reads through these rather than from memory so that we see it ask for bytes past the
+// end, which it would otherwise take as zeros: a cut file would load with black rows.
+struct StbInput {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    bool ranOut = false;
+};
+
+int StbRead(void* user, char* out, int count) {
+    auto* input = static_cast<StbInput*>(user);
+    std::size_t left = input->size - input->at;
+    if (left == 0) {
+        input->ranOut = true;
+        return 0;
+    }
+    std::size_t n = std::min(left, static_cast<std::size_t>(std::max(count, 0)));
+    std::memcpy(out, input->data + input->at, n);
+    input->at += n;
+    return static_cast<int>(n);
 }
 
-// The most pixels a well-formed file of this size can hold. stb_image pads short TGA and JPEG
-// data with zeros, so a few bytes declaring a huge image would otherwise decode to one.
-std::uint64_t MostPixels(const char* format, std::size_t size) {
-    std::uint64_t bytes = size;
-    if (std::strcmp(format, "BMP") == 0) return bytes * 8;        // at least 1 bit per pixel
-    if (std::strcmp(format, "TGA") == 0) return bytes * 64;       // RLE: 2+ bytes per 128 pixels
-    if (std::strcmp(format, "JPEG") == 0) return bytes * 8 * 64;  // 1+ bit per 8x8 block
-    return bytes * 8 * 1032;  // PNG: deflate expands at most 1032 times, 1+ bit per pixel
+void StbSkip(void* user, int count) {
+    auto* input = static_cast<StbInput*>(user);
+    std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+    input->at += std::min(n, input->size - input->at);
 }
 
-// stb_image keeps the last reason it gave, and gives none for some JPEG faults: a silent failure
-// would be told as an earlier file's reason, or as the PNG signature probe run before the others.
-void ForgetFailure() {
-    stbi__g_failure_reason = nullptr;
+int StbEnd(void* user) {
+    auto* input = static_cast<StbInput*>(user);
+    return input->at >= input->size;
 }
 
-std::string Damaged(const char* format) {
-    const char* reason = stbi_failure_reason();
-    bool probe = reason && std::strcmp(reason, "bad png sig") == 0 && std::strcmp(format, "PNG");
-    if (!reason || probe) reason = "no reason given";
-    return std::string("damaged ") + format + " data (" + reason + ")";
-}
+const stbi_io_callbacks kStbCallbacks = {StbRead, StbSkip, StbEnd};
 
 }  // namespace
 
-bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
-                       std::string* error) {
-    const char* name = CommonFormatName(data, size);
+bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t height,
+                      std::size_t size, std::uint64_t pixelsPerByte, std::string* error) {
+    std::string dimensions = std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
+        *error = std::string(format) + " image size " + dimensions + " out of range (1 to " +
+                 std::to_string(kMaxImageSide) + " per side)";
+        return false;
+    }
+    if (width * height > std::uint64_t{size} * pixelsPerByte) {
+        *error = std::string(format) + " data too short for its " + dimensions + " image";
+        return false;
+    }
+    return true;
+}
+
+std::string Damaged(const char* format, const char* reason) {
+    return std::string("damaged ") + format + " data (" + win32host::Excerpt(reason) + ")";
+}
+
+void ReservePixels(RgbaImage* image, UINT width, UINT height) {
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(std::size_t{width} * height * 4, 0);
+}
+
+bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image,
+                    std::string* error) {
+    const bool bmp = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    const char* format = bmp ? "BMP" : "TGA";
+    error->clear();
     if (size > INT_MAX) {
-        *error = "file too large";
+        *error = std::string(format) + " file too large";
         return false;
     }
-    int length = static_cast<int>(size);
-    if (!CheckJpegSegments(data, size, error)) return false;
     int width = 0, height = 0, channels = 0;
-    ForgetFailure();
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-        *error = name ? Damaged(name) : "not a DDS, PNG, JPEG, BMP or TGA file";
+    StbInput header{data, size};
+    if (!stbi_info_from_callbacks(&kStbCallbacks, &header, &width, &height, &channels)) {
+        if (bmp) *error = "unsupported or damaged BMP header";
         return false;
     }
-    if (!name) name = "TGA";  // the one format without a signature, tried last
-    if (width <= 0 || height <= 0 || width > int(kMaxImageSide) || height > int(kMaxImageSide)) {
-        *error = std::string(name) + " image size " + std::to_string(width) + "x" +
-                 std::to_string(height) + " out of range";
+    if (!CheckDecodedSize(format, static_cast<std::uint64_t>(std::max(width, 0)),
+                          static_cast<std::uint64_t>(std::max(height, 0)), size,
+                          bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte, error))
+        return false;
+    StbInput input{data, size};
+    stbi_uc* pixels =
+        stbi_load_from_callbacks(&kStbCallbacks, &input, &width, &height, &channels, 4);
+    if (!pixels && stbi_failure_reason() && std::strcmp(stbi_failure_reason(), "outofmem") == 0)
+        throw std::bad_alloc();
+    if (!pixels || input.ranOut) {
+        stbi_image_free(pixels);
+        *error = Damaged(format, input.ranOut ? "file truncated" : stbi_failure_reason());
         return false;
     }
-    if (std::uint64_t(width) * std::uint64_t(height) > MostPixels(name, size)) {
-        *error = std::string(name) + " data too short for its " + std::to_string(width) + "x" +
-                 std::to_string(height) + " image";
-        return false;
+    try {
+        image->width = static_cast<UINT>(width);
+        image->height = static_cast<UINT>(height);
+        image->pixels.assign(pixels, pixels + std::size_t{image->width} * image->height * 4);
+    } catch (...) {
+        stbi_image_free(pixels);
+        throw;
     }
-    ForgetFailure();
-    stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-    if (!pixels) {
-        *error = Damaged(name);
-        return false;
-    }
-    image->width = static_cast<UINT>(width);
-    image->height = static_cast<UINT>(height);
-    image->pixels.assign(pixels, pixels + std::size_t{image->width} * image->height * 4);
     stbi_image_free(pixels);
     return true;
+}
+
+bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
+                       std::string* error) {
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return DecodePng(data, size, image, error);
+    if (IsJpeg(data, size)) return DecodeJpeg(data, size, image, error);
+    if (DecodeBmpOrTga(data, size, image, error)) return true;
+    if (error->empty()) *error = "not a DDS, PNG, JPEG, BMP or TGA file";
+    return false;
 }
 
 bool DecodeImage(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
@@ -107,26 +153,6 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, RgbaImage* image, s
     DdsFile dds;
     if (!ParseDds(data, size, &dds, error)) return false;
     *image = DecodeDdsLevel(dds.format, dds.levels[0]);
-    return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    bytes->clear();
-    std::uint8_t chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = "read error";
-        return false;
-    }
     return true;
 }
 

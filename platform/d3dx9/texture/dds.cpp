@@ -4,6 +4,7 @@
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3dx9/texture/image_decode.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -35,11 +36,8 @@ DWORD ReadDword(const std::uint8_t* p) {
 
 std::string FourCCText(DWORD code) {
     std::string text;
-    for (int i = 0; i < 4; ++i) {
-        char c = static_cast<char>((code >> (8 * i)) & 0xFF);
-        text += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return text;
+    for (int i = 0; i < 4; ++i) text += static_cast<char>((code >> (8 * i)) & 0xFF);
+    return win32host::Excerpt(text);
 }
 
 bool MasksAre(const PixelFormat& pf, DWORD r, DWORD g, DWORD b, DWORD a) {
@@ -70,6 +68,12 @@ D3DFORMAT FormatFromPixelFormat(const PixelFormat& pf) {
                 return D3DFMT_UNKNOWN;
         }
     }
+    // Luminance first: some tools set the RGB flag on luminance files too.
+    if (pf.flags & kPixelLuminance) {
+        if (pf.bitCount == 8 && pf.masks[0] == 0xFF && alpha == 0) return D3DFMT_L8;
+        if (pf.bitCount == 16 && pf.masks[0] == 0xFF && alpha == 0xFF00) return D3DFMT_A8L8;
+        return D3DFMT_UNKNOWN;
+    }
     if (pf.flags & kPixelRgb) {
         if (pf.bitCount == 32 && MasksAre(pf, 0xFF0000, 0xFF00, 0xFF, alpha)) {
             if (alpha == 0xFF000000) return D3DFMT_A8R8G8B8;
@@ -84,11 +88,6 @@ D3DFORMAT FormatFromPixelFormat(const PixelFormat& pf) {
         }
         return D3DFMT_UNKNOWN;
     }
-    if (pf.flags & kPixelLuminance) {
-        if (pf.bitCount == 8 && pf.masks[0] == 0xFF && alpha == 0) return D3DFMT_L8;
-        if (pf.bitCount == 16 && pf.masks[0] == 0xFF && alpha == 0xFF00) return D3DFMT_A8L8;
-        return D3DFMT_UNKNOWN;
-    }
     if ((pf.flags & kPixelAlpha) && pf.bitCount == 8 && pf.masks[3] == 0xFF) return D3DFMT_A8;
     return D3DFMT_UNKNOWN;
 }
@@ -99,6 +98,15 @@ std::string DescribePixelFormat(const PixelFormat& pf) {
     std::snprintf(text, sizeof text, "%u-bit, flags 0x%x, masks %x/%x/%x/%x", pf.bitCount, pf.flags,
                   pf.masks[0], pf.masks[1], pf.masks[2], pf.masks[3]);
     return text;
+}
+
+// Why a pixel format FormatFromPixelFormat does not know is refused.
+std::string UnsupportedReason(const PixelFormat& pf) {
+    if ((pf.flags & (kPixelFourCC | kPixelLuminance | kPixelAlphaPixels)) == 0 &&
+        (pf.flags & kPixelRgb) && pf.bitCount == 8 && pf.masks[0] == 0xFF && pf.masks[1] == 0 &&
+        pf.masks[2] == 0)
+        return "8-bit red-only pixel format (R8) has no Direct3D 9 format";
+    return "unsupported pixel format (" + DescribePixelFormat(pf) + ")";
 }
 
 UINT FullChainLength(UINT width, UINT height) {
@@ -165,7 +173,7 @@ bool ParseDds(const std::uint8_t* data, std::size_t size, DdsFile* dds, std::str
     }
     D3DFORMAT format = FormatFromPixelFormat(pf);
     if (format == D3DFMT_UNKNOWN) {
-        *error = "unsupported pixel format (" + DescribePixelFormat(pf) + ")";
+        *error = UnsupportedReason(pf);
         return false;
     }
     if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {

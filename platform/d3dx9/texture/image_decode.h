@@ -49,24 +49,16 @@ std::uint64_t DdsLevelSize(D3DFORMAT format, UINT width, UINT height);
 // R = G = B, n-bit channels as floor(v * 255 / (2^n - 1)), DXT colours by 5:6:5 bit replication.
 RgbaImage DecodeDdsLevel(D3DFORMAT format, const DdsLevel& level);
 
-// True when the bytes open as stb_image reads a JPEG: 0xFF fill, then the SOI marker.
+// True when the bytes open as a JPEG: 0xFF fill, then the SOI marker.
 bool IsJpeg(const std::uint8_t* data, std::size_t size);
 
-// Walks a JPEG's marker segments, those between scans included, up to EOI. False with a message
-// when a segment runs past the file, a Huffman table declares more than 256 codes or more values
-// than its segment holds, or a scan decodes with a table never defined: stb_image overruns its
-// tables on those. True for other files.
-bool CheckJpegSegments(const std::uint8_t* data, std::size_t size, std::string* error);
-
-// Decodes a PNG, JPEG, BMP or TGA file to RGBA; false with a message when it is none of them or
-// is damaged.
+// Decodes a PNG (libpng), JPEG (libjpeg), BMP or TGA (stb_image) file to RGBA; false with a
+// message when it is none of them, is damaged or truncated, or declares more pixels than its
+// data can hold. Throws std::bad_alloc when memory runs out.
 bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
                        std::string* error);
 
 // Decodes any supported file's top level to RGBA at the image's own size.
 bool DecodeImage(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error);
-
-// Reads a whole file; false with a message (naming no file) when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error);
 
 }  // namespace platform

@@ -3,20 +3,29 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/image_ops.h"
+#include "platform/win32/input_file.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
 
-HRESULT Refuse(const std::string& name, const std::string& what) {
-    std::fprintf(stderr, "D3DXCreateTextureFromFileW: %s: %s\n", name.c_str(), what.c_str());
-    return D3DXERR_INVALIDDATA;
+// File names come from outside too: quoted whole (as long as a path may be), escaped.
+HRESULT Refuse(const std::string& name, const std::string& what,
+               HRESULT result = D3DXERR_INVALIDDATA) {
+    std::fprintf(stderr, "D3DXCreateTextureFromFileW: %s: %s\n",
+                 win32host::Excerpt(name, 4096).c_str(), what.c_str());
+    return result;
+}
+
+HRESULT OutOfMemory(const std::string& name) {
+    return Refuse(name, "not enough memory to load it", E_OUTOFMEMORY);
 }
 
 UINT ChainLength(UINT width, UINT height) {
@@ -43,7 +52,24 @@ void CopyStoredLevel(D3DFORMAT format, const DdsLevel& level, const D3DLOCKED_RE
                     rowBytes);
 }
 
-// What the file holds: DDS levels as stored, or an image stb_image decoded.
+// The texture being filled, released unless it is handed out: a level may run out of memory.
+class MadeTexture {
+  public:
+    MadeTexture() = default;
+    ~MadeTexture() {
+        if (texture_) texture_->Release();
+    }
+    MadeTexture(const MadeTexture&) = delete;
+    MadeTexture& operator=(const MadeTexture&) = delete;
+    IDirect3DTexture9** Out() { return &texture_; }
+    IDirect3DTexture9* operator->() const { return texture_; }
+    IDirect3DTexture9* Take() { return std::exchange(texture_, nullptr); }
+
+  private:
+    IDirect3DTexture9* texture_ = nullptr;
+};
+
+// What the file holds: DDS levels as stored, or a decoded image.
 struct Source {
     bool isDds = false;
     DdsFile dds;
@@ -52,13 +78,8 @@ struct Source {
     UINT height = 0;
 };
 
-}  // namespace
-
-HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std::size_t size,
-                                const std::string& name, IDirect3DTexture9** texture) {
-    if (!device || !texture || (!data && size > 0)) return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
+HRESULT Load(IDirect3DDevice9* device, const std::uint8_t* bytes, std::size_t size,
+             const std::string& name, IDirect3DTexture9** texture) {
     std::string error;
     Source source;
     D3DFORMAT format = D3DFMT_A8R8G8B8;
@@ -86,46 +107,54 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std:
         if (format == D3DFMT_DXT1 && HasTransparency(source.base)) format = D3DFMT_A8R8G8B8;
     }
 
-    IDirect3DTexture9* made = nullptr;
-    HRESULT hr =
-        device->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &made, nullptr);
+    MadeTexture made;
+    HRESULT hr = device->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED,
+                                       made.Out(), nullptr);
     if (FAILED(hr)) {
         std::fprintf(stderr, "D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture\n",
-                     name.c_str(), width, height, FormatName(format));
+                     win32host::Excerpt(name, 4096).c_str(), width, height, FormatName(format));
         return hr;
     }
 
-    RgbaImage current;  // the level just written, as RGBA, when the next one is made from it
+    RgbaImage current;  // the level being written, as RGBA, when it or the next one needs it
     for (UINT i = 0; i < levels; ++i) {
+        // Whatever allocates runs before the level is locked, so running out leaves none locked.
+        const bool copied = i < stored && format == source.dds.format;
+        if (i < stored) {
+            if (!copied)
+                current = DecodeDdsLevel(source.dds.format, source.dds.levels[i]);
+            else if (i + 1 < levels && i + 1 >= stored)
+                current = std::move(source.base);
+        } else if (i == 0) {
+            current = resized ? Resample(source.base, width, height) : std::move(source.base);
+        } else {
+            current = BoxHalve(current);
+        }
         D3DLOCKED_RECT locked{};
         hr = made->LockRect(i, &locked, nullptr, 0);
-        if (FAILED(hr)) {
-            made->Release();
-            return hr;
-        }
-        bool madeNext = i + 1 < levels && i + 1 >= stored;
-        if (i < stored) {
-            const DdsLevel& level = source.dds.levels[i];
-            if (format == source.dds.format) {
-                CopyStoredLevel(format, level, locked);
-                if (madeNext) current = std::move(source.base);
-            } else {
-                current = DecodeDdsLevel(source.dds.format, level);
-                EncodeRgba(current, format, static_cast<std::uint8_t*>(locked.pBits),
-                           static_cast<UINT>(locked.Pitch));
-            }
-        } else {
-            if (i == 0)
-                current = resized ? Resample(source.base, width, height) : std::move(source.base);
-            else
-                current = BoxHalve(current);
+        if (FAILED(hr)) return hr;
+        if (copied)
+            CopyStoredLevel(format, source.dds.levels[i], locked);
+        else
             EncodeRgba(current, format, static_cast<std::uint8_t*>(locked.pBits),
                        static_cast<UINT>(locked.Pitch));
-        }
         made->UnlockRect(i);
     }
-    *texture = made;
+    *texture = made.Take();
     return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std::size_t size,
+                                const std::string& name, IDirect3DTexture9** texture) {
+    if (!device || !texture || (!data && size > 0)) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    try {
+        return Load(device, static_cast<const std::uint8_t*>(data), size, name, texture);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(name);
+    }
 }
 
 }  // namespace platform
@@ -134,9 +163,15 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
                                    IDirect3DTexture9** texture) {
     if (!device || !fileName || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    std::string name = win32host::Utf8FromWide(fileName);
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!platform::ReadWholeFile(name, &bytes, &error)) return platform::Refuse(name, error);
-    return platform::CreateTextureFromMemory(device, bytes.data(), bytes.size(), name, texture);
+    std::string name;
+    try {
+        name = win32host::Utf8FromWide(fileName);
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!win32host::ReadInputFile(name, win32host::kMediaFileLimit, bytes, error))
+            return platform::Refuse(name, error);
+        return platform::CreateTextureFromMemory(device, bytes.data(), bytes.size(), name, texture);
+    } catch (const std::bad_alloc&) {
+        return platform::OutOfMemory(name);
+    }
 }

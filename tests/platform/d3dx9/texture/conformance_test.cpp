@@ -11,6 +11,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
+#include "platform/win32/input_file.h"
 #include "tests/platform/d3dx9/texture/sha256.h"
 
 namespace {
@@ -72,7 +73,9 @@ TEST_F(ConformanceDds, Direct3D9FormatsDecodeToThePublishedDigestAndLoad) {
         SCOPED_TRACE(row.file);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(platform::ReadWholeFile(DdsDir() + row.file, &bytes, &error)) << error;
+        ASSERT_TRUE(
+            win32host::ReadInputFile(DdsDir() + row.file, win32host::kMediaFileLimit, bytes, error))
+            << error;
         platform::RgbaImage image;
         ASSERT_TRUE(platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) << error;
         EXPECT_EQ(testing_support::Sha256Hex(image.pixels.data(), image.pixels.size()), row.sha256);

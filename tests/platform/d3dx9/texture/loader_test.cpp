@@ -14,6 +14,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/texture_loader.h"
+#include "platform/win32/input_file.h"
 #include "tests/platform/d3dx9/texture/dds_builder.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -52,7 +53,7 @@ int CopyJpegFixture(const char* path, const std::uint8_t* /*rgba*/) {
     std::string error;
     std::string fixture =
         std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/2x2.jpg";
-    if (!platform::ReadWholeFile(fixture, &bytes, &error)) return 0;
+    if (!win32host::ReadInputFile(fixture, win32host::kMediaFileLimit, bytes, error)) return 0;
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return 0;
     std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -308,7 +309,7 @@ TEST_F(TextureLoaderTest, MissingUnreadableOrForeignFilesAreInvalidDataWithOneLi
     std::string cut = Write("cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
     const Case cases[] = {
         {"missing", dir_ + "/absent.dds", "cannot open"},
-        {"a directory", dir_, "read error"},
+        {"a directory", dir_, "is a directory"},
         {"neither DDS nor an image", text, "not a DDS, PNG, JPEG, BMP or TGA file"},
         {"damaged PNG", cut, "damaged PNG"},
     };
@@ -364,9 +365,9 @@ TEST_F(TextureLoaderTest, FuzzFindingsAreRefused) {
         // 76 bytes decoded as 67 MB of padding
         {"truncated-tga-4096x4112.tga", "too short"},
         // 36 bytes: fill before SOI, then a Huffman table of 65282 bytes and 3508 codes
-        {"dht-65282-bytes-in-36.jpg", "runs past the end of the file"},
+        {"dht-65282-bytes-in-36.jpg", "Bogus Huffman table definition"},
         // a scan naming Huffman tables no DHT defined, decoded from unset memory
-        {"scan-with-undefined-dc-table-2.jpg", "decodes with DC Huffman table 2"},
+        {"scan-with-undefined-dc-table-2.jpg", "Huffman table 0x02 was not defined"},
     };
     for (const Finding& finding : findings) {
         SCOPED_TRACE(finding.file);
