@@ -814,6 +814,8 @@ HRESULT DXUTMainLoop(HACCEL /*accelerators*/) {
             Frame();
         }
     }
+    // Before the program reads its exit code, which a capture not written changes.
+    if (!f.failed) ReportUnreachedCaptures();
     return f.failed ? E_FAIL : S_OK;
 }
 
@@ -822,7 +824,6 @@ void DXUTShutdown(int exitCode) {
     if (exitCode != 0) f.exitCode = exitCode;
     ReportPending();
     if (!f.initialised) return;
-    if (!f.failed) ReportUnreachedCaptures();
     ReleaseDevice();
     if (f.d3d) f.d3d->Release();
     f.d3d = nullptr;
