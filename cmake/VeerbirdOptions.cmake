@@ -20,10 +20,14 @@ set(VEERBIRD_SANITIZER_ENVIRONMENT
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 
-# veerbird_target(<target>): warnings as errors and the float rules, for our own code only.
-# In a sanitizer build a program also keeps every library it loads (see the file added).
+# veerbird_target(<target>): warnings (errors with VEERBIRD_WERROR, as CI builds) and the float
+# rules, for our own code only. In a sanitizer build a program also keeps every library it loads
+# (see the file added).
 function(veerbird_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror ${VEERBIRD_FP_FLAGS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic ${VEERBIRD_FP_FLAGS})
+  if(VEERBIRD_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # g++ 12 at -O3 reports out-of-bounds copies inside libstdc++'s vector::insert that cannot
   # happen (GCC bug 107852); keep the warning, but do not fail the build on it.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
@@ -53,7 +57,9 @@ function(veerbird_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # A test that skips shows as skipped in CTest's summary, not as passed.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   set(environment)
   if(ARG_GL)
     list(APPEND environment "SDL_VIDEODRIVER=offscreen")
