@@ -113,7 +113,8 @@ void PushWindowEvent(unsigned char which) {
 
 void MediaFolderTest::SetUp() {
     media_ = MediaDir();
-    if (media_.empty()) GTEST_SKIP() << "media/ has no Bird.X, Ammo.X and Skies.dds yet";
+    // The media are part of the repository: without them these tests would test nothing.
+    ASSERT_FALSE(media_.empty()) << "media/ is missing Bird.X, Ammo.X or Skies.dds";
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(media_.c_str()), 0);
     liveBefore_ = platform::LiveObjectCount();

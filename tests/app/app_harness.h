@@ -34,7 +34,7 @@ void RunApp(AppRun& run, const std::vector<std::string>& args);
 void PressKey(int sdlKey, int sdlScancode, unsigned short mod = 0);
 void PushWindowEvent(unsigned char which);
 
-// Runs each test from the media folder (skipped without it) and checks at the end that no
+// Runs each test from the media folder (failing without it) and checks at the end that no
 // platform object the test made is still alive.
 class MediaFolderTest : public ::testing::Test {
   protected:

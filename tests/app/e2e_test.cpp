@@ -41,7 +41,7 @@ TEST(EndToEndTest, ScriptedGameFromTitleToResultAndBack) {
     const std::string demo = source + "/tools/sim/demo.txt";
     for (const std::string& file :
          {media + "/Bird.X", media + "/Ammo.X", media + "/Skies.dds", demo}) {
-        if (!std::ifstream(file)) GTEST_SKIP() << file << " is not there yet";
+        ASSERT_TRUE(std::ifstream(file)) << file << " is missing from the repository";
     }
     char dirTemplate[] = "/tmp/veerbird-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
@@ -91,7 +91,7 @@ TEST(EndToEndTest, ProgramDrawsTheReferenceFrames) {
     for (const std::string& file :
          {media + "/Bird.X", media + "/Ammo.X", media + "/Skies.dds", reference + "/script.txt",
           reference + "/title.png", reference + "/play.png", reference + "/result.png"}) {
-        if (!std::ifstream(file)) GTEST_SKIP() << file << " is not there yet";
+        ASSERT_TRUE(std::ifstream(file)) << file << " is missing from the repository";
     }
     char dirTemplate[] = "/tmp/veerbird-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);

@@ -34,7 +34,8 @@ TEST(OptionsTest, AcceptedOptionsSetTheirField) {
         {"-nostats", [](const Options& o) { return o.noStats; }},
         {"-automation", [](const Options& o) { return o.automation; }},
         {"-headless", [](const Options& o) { return o.headless; }},
-        {"-forceapi:9", [](const Options&) { return true; }},
+        // Accepted as it is, which the loop checks: no refusal and no warning.
+        {"-forceapi:9", nullptr},
         {"-keys:demo.txt", [](const Options& o) { return o.keysFile == "demo.txt"; }},
         {"-capture:850:out/result.png",
          [](const Options& o) {
@@ -51,7 +52,9 @@ TEST(OptionsTest, AcceptedOptionsSetTheirField) {
         Options options;
         ParseResult result = ParseOptions({c.arg}, &options);
         EXPECT_EQ(result.error, OptionError::kNone) << c.arg << ": " << result.message;
-        EXPECT_TRUE(c.check(options)) << c.arg;
+        if (c.check) {
+            EXPECT_TRUE(c.check(options)) << c.arg;
+        }
         EXPECT_TRUE(result.warnings.empty()) << c.arg;
     }
 }
