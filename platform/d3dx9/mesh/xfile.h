@@ -9,10 +9,12 @@
 
 namespace platform {
 
-// The largest .X file, and the most a compressed one may inflate to. A text mesh of half a
-// million triangles with normals and texture coordinates takes about 40 MiB, far more than a
-// mesh with 16-bit indices can address; parsing the costliest 64 MiB file peaks near 1 GiB.
-constexpr std::uint64_t kMeshFileLimit = std::uint64_t{64} << 20;
+// The largest .X file, and the most a compressed one may inflate to. The wordiest exporters'
+// text takes about 225 bytes a face, so this holds any mesh that 16-bit indices can address
+// (65535 vertices, about 130,000 faces), and binary files four times that. The costliest file
+// of this size to parse (every corner its own vertex, or unused vertices with all components)
+// peaks near 360 MB and 3 s, where the game's own meshes take 15 KB.
+constexpr std::uint64_t kMeshFileLimit = std::uint64_t{32} << 20;
 // Braces open at once. Exporters nest a frame per bone or group, a few dozen deep at most; the
 // parser recurses once per frame, so this also bounds its stack.
 constexpr int kMeshNestingLimit = 256;
@@ -20,6 +22,10 @@ constexpr int kMeshNestingLimit = 256;
 // spell it ("Mesh{0;0;}", "{Red}"); real files have dozens.
 constexpr std::uint32_t kMeshCountLimit = 65536;
 constexpr std::uint32_t kMeshMaterialLimit = 65536;
+// Triangles of all meshes, once polygons are fans. A polygon of n corners is n - 2 triangles
+// spelt in about 2n bytes, and each triangle costs about 100 bytes on its way to a mesh with
+// adjacency; real meshes have a few hundred thousand at most.
+constexpr std::uint32_t kMeshTriangleLimit = std::uint32_t{1} << 22;
 
 // Loads a whole .X file held in memory, as D3DXLoadMeshFromXW does; `name` is the file name
 // that messages give. Damaged data returns D3DXERR_INVALIDDATA with one line on stderr

@@ -281,9 +281,9 @@ HRESULT MakeMaterials(const std::vector<const XMaterial*>& materials, ID3DXBuffe
     return D3D_OK;
 }
 
-HRESULT Build(const Merged& merged, DWORD options, IDirect3DDevice9* device,
-              ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* numMaterials,
-              ID3DXMesh** meshOut) {
+// Releases the merged geometry once it is in the mesh, before the adjacency needs its memory.
+HRESULT Build(Merged& merged, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+              ID3DXBuffer** materials, DWORD* numMaterials, ID3DXMesh** meshOut) {
     const DWORD faces = static_cast<DWORD>(merged.attributes.size());
     if (merged.vertexCount > 0xFFFFu) options |= D3DXMESH_32BIT;
     Owned<Mesh> mesh;
@@ -310,6 +310,9 @@ HRESULT Build(const Merged& merged, DWORD options, IDirect3DDevice9* device,
     if (FAILED(hr)) return hr;
     std::memcpy(attributes, merged.attributes.data(), merged.attributes.size() * 4);
     mesh.p->UnlockAttributeBuffer();
+    std::vector<unsigned char>().swap(merged.vertices);
+    std::vector<DWORD>().swap(merged.indices);
+    std::vector<DWORD>().swap(merged.attributes);
 
     Owned<ID3DXBuffer> adjacencyBuffer;
     if (adjacency) {
@@ -330,6 +333,11 @@ HRESULT Build(const Merged& merged, DWORD options, IDirect3DDevice9* device,
     if (numMaterials) *numMaterials = static_cast<DWORD>(merged.materials.size());
     *meshOut = mesh.Take();
     return D3D_OK;
+}
+
+HRESULT OutOfMemory(const char* name) {
+    std::fprintf(stderr, "%s: out of memory\n", name);
+    return E_OUTOFMEMORY;
 }
 
 void Report(const char* name, const XFileError& error, bool lineNumbers) {
@@ -389,17 +397,18 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
                 throw;
             }
         }
-        const Merged merged = Merge(scene);
-        return Build(merged, options, device, adjacency, materials, numMaterials, mesh);
+        Merged merged = Merge(scene);
+        const HRESULT hr = Build(merged, options, device, adjacency, materials, numMaterials, mesh);
+        if (hr == E_OUTOFMEMORY) return OutOfMemory(name);
+        if (FAILED(hr)) std::fprintf(stderr, "%s: the mesh cannot be made (0x%08x)\n", name, hr);
+        return hr;
     } catch (const XFileError& error) {
         Report(name, error, text);
         return D3DXERR_INVALIDDATA;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", name);
-        return E_OUTOFMEMORY;
+        return OutOfMemory(name);
     } catch (const std::length_error&) {
-        std::fprintf(stderr, "%s: out of memory\n", name);
-        return E_OUTOFMEMORY;
+        return OutOfMemory(name);
     }
 }
 

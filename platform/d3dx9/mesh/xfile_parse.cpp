@@ -200,6 +200,10 @@ class Parser {
             const std::uint32_t size = t_.ReadUInt("a face's corner count");
             if (size < 3) t_.Fail(Format("face %u has %u corners", f, size));
             t_.CheckCount(size, 1, "corners");
+            triangles_ += size - 2;
+            if (triangles_ > kMeshTriangleLimit) {
+                t_.Fail(Format("more than %u triangles", kMeshTriangleLimit));
+            }
             mesh.faceSizes.push_back(size);
             for (std::uint32_t c = 0; c < size; ++c) {
                 const std::uint32_t index = t_.ReadUInt("a vertex index");
@@ -408,6 +412,7 @@ class Parser {
     std::vector<std::int32_t> meshFrames_;  // per mesh, the frame it is in, or -1
     std::int32_t currentFrame_ = -1;
     std::uint32_t materialCount_ = 0;
+    std::uint64_t triangles_ = 0;  // of every mesh so far, once polygons are fans
 };
 
 }  // namespace
