@@ -18,7 +18,7 @@ fi
 # without coverage libFuzzer would be guessing, and without ASan it would miss overruns.
 instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVEERBIRD_FUZZ=ON -DVEERBIRD_TESTS=OFF -DVEERBIRD_BENCH=OFF \
+  -DVEERBIRD_FUZZ=ON -DVEERBIRD_TESTS=OFF -DVEERBIRD_BENCH=OFF -DVEERBIRD_WERROR=ON \
   -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument"
 
 # Each fuzz/<loader>/CMakeLists.txt names its targets; the seeds sit beside it in corpus/.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CI: the whole tree with AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
+# CI: the whole tree with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors,
+# then every test.
 # LeakSanitizer runs with the suppressions of tests/lsan.supp (system libraries only).
 # BUILD_DIR overrides the build folder (build-asan).
 set -euo pipefail
@@ -10,9 +11,9 @@ if command -v ninja >/dev/null 2>&1; then
   generator=(-G Ninja)
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEERBIRD_SANITIZE=ON -DVEERBIRD_BENCH=OFF
+  cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEERBIRD_SANITIZE=ON -DVEERBIRD_BENCH=OFF -DVEERBIRD_WERROR=ON
 else
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEERBIRD_SANITIZE=ON -DVEERBIRD_BENCH=OFF
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEERBIRD_SANITIZE=ON -DVEERBIRD_BENCH=OFF -DVEERBIRD_WERROR=ON
 fi
 cmake --build "$build" -j"$(nproc)"
 # The same options the tests made by veerbird_test get, for any other test.
