@@ -1,7 +1,8 @@
 // veerbird-meshinfo FILE: loads a mesh the way the game does (D3DXLoadMeshFromXW with
 // D3DXMESH_MANAGED, then OptimizeInplace with COMPACT | VERTEXCACHE and the adjacency) on a
-// device that draws nothing, and prints one JSON object. Exit 1 when the file does not load,
-// 2 on a usage error.
+// device that draws nothing, and prints one JSON object. Exit 1 when the file does not load or
+// the output cannot be written, 2 on a usage error.
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,19 +24,21 @@ std::string Number(float v) {
     return std::string(text, result.ptr);
 }
 
+// A JSON string of any bytes: invalid UTF-8 becomes U+FFFD, so the output is always valid.
 std::string Quoted(const char* text) {
+    const std::string valid = win32host::Utf8FromWide(win32host::WideFromUtf8(text).c_str());
     std::string out = "\"";
-    for (const char* p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
+    for (const char ch : valid) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
+            out += ch;
+        } else if (c < 0x20 || c == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
         } else {
-            out += static_cast<char>(c);
+            out += ch;
         }
     }
     return out + "\"";
@@ -104,12 +107,20 @@ int main(int argc, char** argv) {
     if (SUCCEEDED(hr)) {
         DWORD subsets = 0;
         mesh->GetAttributeTable(nullptr, &subsets);
-        std::printf(
+        const int written = std::printf(
             "{\"vertices\":%u,\"faces\":%u,\"fvf\":%u,\"materials\":%s,\"subsets\":%u,"
             "\"bounds\":%s}\n",
             mesh->GetNumVertices(), mesh->GetNumFaces(), mesh->GetFVF(),
             Materials(materials, materialCount).c_str(), subsets, Bounds(mesh).c_str());
-        status = 0;
+        // A full disk shows only at the flush or the close, so both are checked.
+        const bool flushed = written >= 0 && std::fflush(stdout) == 0;
+        const int cause = errno;
+        if (std::fclose(stdout) != 0 || !flushed) {
+            std::fprintf(stderr, "veerbird-meshinfo: cannot write the output: %s\n",
+                         std::strerror(flushed ? errno : cause));
+        } else {
+            status = 0;
+        }
     }
     if (mesh) mesh->Release();
     if (materials) materials->Release();
