@@ -92,6 +92,12 @@ TEST(DdsDecode, EachFormatWidensToTheDocumentedRgba) {
          1,
          {0x00, 0x9A},
          {{0, 0, 0, 255}, {0x9A, 0x9A, 0x9A, 255}}},
+        {"L8 flagged RGB as well, as some tools write it",
+         {kRgb | kLum, 0, 8, {0xFF, 0, 0, 0}},
+         2,
+         1,
+         {0x00, 0x9A},
+         {{0, 0, 0, 255}, {0x9A, 0x9A, 0x9A, 255}}},
         {"A8L8",
          {kLum | testing_support::kPfAlphaPixels, 0, 16, {0xFF, 0, 0, 0xFF00}},
          2,
@@ -214,6 +220,14 @@ TEST(DdsDecode, DamagedOrUnsupportedFilesAreRefusedWithAReason) {
          "volume"},
         {"palette", [](auto& f) { PutDword(f, testing_support::kOffsetPfFlags, 0x20); },
          "unsupported pixel format"},
+        {"R8, which Direct3D 9 lacks",
+         [](auto& f) {
+             PutDword(f, testing_support::kOffsetPfFlags, kRgb);
+             PutDword(f, testing_support::kOffsetFourCC, 0);
+             PutDword(f, testing_support::kOffsetFourCC + 4, 8);
+             PutDword(f, testing_support::kOffsetFourCC + 8, 0xFF);
+         },
+         "8-bit red-only pixel format (R8) has no Direct3D 9 format"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.label);
