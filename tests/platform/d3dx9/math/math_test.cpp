@@ -1,4 +1,5 @@
 // D3DX math against values worked by hand.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,7 +9,41 @@
 
 namespace {
 
-constexpr float kTolerance = 1e-6f;
+// Units in the last place of the values a result is computed from: a result expected to be 0 is
+// judged by the size of what was summed to it, not by its own (which would allow nothing).
+::testing::AssertionResult WithinUlps(float expected, float actual, float ulps, float scale) {
+    const float magnitude = std::max(std::fabs(expected), scale);
+    const float ulp = std::nextafter(magnitude, INFINITY) - magnitude;
+    const float off = std::fabs(expected - actual) / ulp;
+    if (off <= ulps) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " is " << off << " ulps of " << magnitude
+                                         << " from " << expected << " (at most " << ulps << ")";
+}
+
+// The caller's line in every failure, from the macros below.
+void ExpectVec3Ulps(const char* file, int line, const D3DXVECTOR3& expected,
+                    const D3DXVECTOR3& actual, float ulps, float scale, const char* label) {
+    const ::testing::ScopedTrace trace(file, line, label);
+    EXPECT_TRUE(WithinUlps(expected.x, actual.x, ulps, scale)) << "x";
+    EXPECT_TRUE(WithinUlps(expected.y, actual.y, ulps, scale)) << "y";
+    EXPECT_TRUE(WithinUlps(expected.z, actual.z, ulps, scale)) << "z";
+}
+
+void ExpectMatrixUlps(const char* file, int line, const D3DXMATRIX& expected,
+                      const D3DXMATRIX& actual, float ulps, float scale) {
+    const ::testing::ScopedTrace trace(file, line, "matrix");
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_TRUE(WithinUlps(expected.m[i][j], actual.m[i][j], ulps, scale))
+                << "element " << i << j;
+        }
+    }
+}
+
+// Variadic, because braced vectors hold commas: (expected, actual, ulps, scale[, label]).
+#define EXPECT_ULPS(...) EXPECT_TRUE(WithinUlps(__VA_ARGS__))
+#define EXPECT_VEC3_ULPS(...) ExpectVec3Ulps(__FILE__, __LINE__, __VA_ARGS__)
+#define EXPECT_MATRIX_ULPS(...) ExpectMatrixUlps(__FILE__, __LINE__, __VA_ARGS__)
 
 D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
@@ -16,29 +51,14 @@ D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     return out;
 }
 
-void ExpectNear(const D3DXVECTOR3& expected, const D3DXVECTOR3& actual, float tolerance,
-                const char* label) {
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << label;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << label;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << label;
-}
-
-void ExpectMatrixNear(const D3DXMATRIX& expected, const D3DXMATRIX& actual, float tolerance) {
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            EXPECT_NEAR(expected.m[i][j], actual.m[i][j], tolerance) << "element " << i << j;
-        }
-    }
-}
-
 TEST(MatrixRotationAxis, AboutTheDiagonalByAThirdTurnCyclesTheAxes) {
     // The axis is given unnormalised: the function must normalise it.
     const D3DXVECTOR3 axis(2, 2, 2);
     D3DXMATRIX m;
     D3DXMatrixRotationAxis(&m, &axis, 2.0943951f);  // 2 pi / 3
-    ExpectNear({0, 1, 0}, Transform({1, 0, 0}, m), kTolerance, "x -> y");
-    ExpectNear({0, 0, 1}, Transform({0, 1, 0}, m), kTolerance, "y -> z");
-    ExpectNear({1, 0, 0}, Transform({0, 0, 1}, m), kTolerance, "z -> x");
+    EXPECT_VEC3_ULPS({0, 1, 0}, Transform({1, 0, 0}, m), 8, 1, "x -> y");
+    EXPECT_VEC3_ULPS({0, 0, 1}, Transform({0, 1, 0}, m), 8, 1, "y -> z");
+    EXPECT_VEC3_ULPS({1, 0, 0}, Transform({0, 0, 1}, m), 8, 1, "z -> x");
     EXPECT_EQ(0.0f, m._14);
     EXPECT_EQ(0.0f, m._41);
     EXPECT_EQ(1.0f, m._44);
@@ -57,7 +77,7 @@ TEST(MatrixRotationAxis, IsLeftHanded) {
     for (const Case& c : cases) {
         D3DXMATRIX m;
         D3DXMatrixRotationAxis(&m, &c.axis, 1.5707964f);
-        ExpectNear(c.to, Transform(c.from, m), kTolerance, c.label);
+        EXPECT_VEC3_ULPS(c.to, Transform(c.from, m), 8, 1, c.label);
     }
 }
 
@@ -65,11 +85,11 @@ TEST(MatrixRotationAxis, KeepsTheAxisAndLengths) {
     const D3DXVECTOR3 axis(0, 3, 4);
     D3DXMATRIX m;
     D3DXMatrixRotationAxis(&m, &axis, 0.7f);
-    ExpectNear(axis, Transform(axis, m), 1e-5f, "axis fixed");
+    EXPECT_VEC3_ULPS(axis, Transform(axis, m), 8, 5, "axis fixed");
     const D3DXVECTOR3 v(1, 2, -3);
     const D3DXVECTOR3 turned = Transform(v, m);
-    EXPECT_NEAR(D3DXVec3Length(&v), D3DXVec3Length(&turned), 1e-5f);
-    EXPECT_NEAR(D3DXVec3Dot(&v, &axis), D3DXVec3Dot(&turned, &axis), 1e-5f);
+    EXPECT_ULPS(D3DXVec3Length(&v), D3DXVec3Length(&turned), 8, 0);
+    EXPECT_ULPS(D3DXVec3Dot(&v, &axis), D3DXVec3Dot(&turned, &axis), 8, 15);
 }
 
 TEST(MatrixPerspectiveFovLH, MapsNearAndFarToDepthZeroAndOne) {
@@ -81,21 +101,21 @@ TEST(MatrixPerspectiveFovLH, MapsNearAndFarToDepthZeroAndOne) {
     EXPECT_EQ(1.0f, m._34);
     EXPECT_EQ(0.0f, m._44);
 
-    EXPECT_NEAR(0.0f, Transform({0, 0, 1}, m).z, kTolerance);
-    EXPECT_NEAR(1.0f, Transform({0, 0, 10000}, m).z, kTolerance);
+    EXPECT_ULPS(0.0f, Transform({0, 0, 1}, m).z, 8, 1);
+    EXPECT_ULPS(1.0f, Transform({0, 0, 10000}, m).z, 8, 1);
     // A point on the edge of the field of view lands on the edge of the screen.
     const float edge = std::tan(0.785f) * 50.0f;
-    ExpectNear({0, 1, Transform({0, 0, 50}, m).z}, Transform({0, edge, 50}, m), 1e-5f, "top");
-    ExpectNear({1, 0, Transform({0, 0, 50}, m).z}, Transform({edge * 1.3333334f, 0, 50}, m), 1e-5f,
-               "right");
+    EXPECT_VEC3_ULPS({0, 1, Transform({0, 0, 50}, m).z}, Transform({0, edge, 50}, m), 8, 1, "top");
+    EXPECT_VEC3_ULPS({1, 0, Transform({0, 0, 50}, m).z}, Transform({edge * 1.3333334f, 0, 50}, m),
+                     8, 1, "right");
 }
 
 TEST(MatrixOrthoOffCenterLH, MapsPixelRectangleToClipSpace) {
     D3DXMATRIX m;
     D3DXMatrixOrthoOffCenterLH(&m, 0, 800, 600, 0, 0, 1);
-    ExpectNear({-1, 1, 0}, Transform({0, 0, 0}, m), kTolerance, "top left, near");
-    ExpectNear({1, -1, 1}, Transform({800, 600, 1}, m), kTolerance, "bottom right, far");
-    ExpectNear({0, 0, 0.5f}, Transform({400, 300, 0.5f}, m), kTolerance, "centre");
+    EXPECT_VEC3_ULPS({-1, 1, 0}, Transform({0, 0, 0}, m), 0, 1, "top left, near");
+    EXPECT_VEC3_ULPS({1, -1, 1}, Transform({800, 600, 1}, m), 0, 1, "bottom right, far");
+    EXPECT_VEC3_ULPS({0, 0, 0.5f}, Transform({400, 300, 0.5f}, m), 0, 1, "centre");
 }
 
 TEST(MatrixMultiply, ScalesFirstThenTranslates) {
@@ -103,13 +123,14 @@ TEST(MatrixMultiply, ScalesFirstThenTranslates) {
     D3DXMatrixScaling(&scaling, 2, 2, 2);
     D3DXMatrixTranslation(&translation, 5, 0, 7);
     D3DXMatrixMultiply(&world, &scaling, &translation);
-    ExpectNear({7, 2, 9}, Transform({1, 1, 1}, world), 0, "scaling x translation");
-    ExpectNear({7, 2, 9}, Transform({1, 1, 1}, scaling * translation), 0, "operator*");
-    ExpectNear({12, 2, 16}, Transform({1, 1, 1}, translation * scaling), 0, "reverse order");
+    EXPECT_VEC3_ULPS({7, 2, 9}, Transform({1, 1, 1}, world), 0, 1, "scaling x translation");
+    EXPECT_VEC3_ULPS({7, 2, 9}, Transform({1, 1, 1}, scaling * translation), 0, 1, "operator*");
+    EXPECT_VEC3_ULPS({12, 2, 16}, Transform({1, 1, 1}, translation * scaling), 0, 1,
+                     "reverse order");
 
     // The output may be one of the inputs.
     D3DXMatrixMultiply(&scaling, &scaling, &translation);
-    ExpectMatrixNear(world, scaling, 0);
+    EXPECT_MATRIX_ULPS(world, scaling, 0, 1);
 }
 
 TEST(MatrixInverse, UndoesATransformAndRefusesASingularOne) {
@@ -121,11 +142,11 @@ TEST(MatrixInverse, UndoesATransformAndRefusesASingularOne) {
     m = scaling * rotation * translation;
     float det = 0;
     ASSERT_NE(nullptr, D3DXMatrixInverse(&inverse, &det, &m));
-    EXPECT_NEAR(4.0f, det, 1e-5f);
+    EXPECT_ULPS(4.0f, det, 8, 0);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     D3DXMatrixMultiply(&product, &m, &inverse);
-    ExpectMatrixNear(identity, product, 1e-5f);
+    EXPECT_MATRIX_ULPS(identity, product, 8, 40);
 
     D3DXMATRIX flat;
     D3DXMatrixScaling(&flat, 1, 0, 1);
@@ -134,7 +155,7 @@ TEST(MatrixInverse, UndoesATransformAndRefusesASingularOne) {
     const D3DXMATRIX before = untouched;
     EXPECT_EQ(nullptr, D3DXMatrixInverse(&untouched, &det, &flat));
     EXPECT_EQ(0.0f, det);
-    ExpectMatrixNear(before, untouched, 0);
+    EXPECT_MATRIX_ULPS(before, untouched, 0, 1);
 }
 
 TEST(MatrixTranspose, SwapsRowsAndColumnsInPlace) {
@@ -152,31 +173,31 @@ TEST(Vec3Transform, CoordDividesByWAndNormalIgnoresTranslation) {
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, 1, 2, 3);
     m._44 = 2;
-    ExpectNear({1.5f, 2, 2.5f}, Transform({2, 2, 2}, m), 0, "coord / w");
+    EXPECT_VEC3_ULPS({1.5f, 2, 2.5f}, Transform({2, 2, 2}, m), 0, 1, "coord / w");
 
     D3DXVECTOR3 normal(2, 2, 2);
     D3DXVec3TransformNormal(&normal, &normal, &m);
-    ExpectNear({2, 2, 2}, normal, 0, "normal");
+    EXPECT_VEC3_ULPS({2, 2, 2}, normal, 0, 1, "normal");
 }
 
 TEST(Vec3, NormalizeCrossDotLength) {
     D3DXVECTOR3 v(3, 4, 0);
     EXPECT_EQ(5.0f, D3DXVec3Length(&v));
     D3DXVec3Normalize(&v, &v);
-    ExpectNear({0.6f, 0.8f, 0}, v, 0, "normalize in place");
+    EXPECT_VEC3_ULPS({0.6f, 0.8f, 0}, v, 0, 1, "normalize in place");
 
     const D3DXVECTOR3 zero;
     D3DXVECTOR3 out(9, 9, 9);
     D3DXVec3Normalize(&out, &zero);
-    ExpectNear({0, 0, 0}, out, 0, "zero stays zero");
+    EXPECT_VEC3_ULPS({0, 0, 0}, out, 0, 1, "zero stays zero");
 
     D3DXVECTOR3 x(1, 0, 0);
     const D3DXVECTOR3 y(0, 1, 0);
     D3DXVec3Cross(&x, &x, &y);
-    ExpectNear({0, 0, 1}, x, 0, "x cross y, in place");
+    EXPECT_VEC3_ULPS({0, 0, 1}, x, 0, 1, "x cross y, in place");
     const D3DXVECTOR3 a(1, 2, 3), b(4, 5, 6);
     D3DXVec3Cross(&out, &a, &b);
-    ExpectNear({-3, 6, -3}, out, 0, "a cross b");
+    EXPECT_VEC3_ULPS({-3, 6, -3}, out, 0, 1, "a cross b");
     EXPECT_EQ(32.0f, D3DXVec3Dot(&a, &b));
 }
 
