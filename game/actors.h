@@ -14,12 +14,11 @@ struct Vec2 {
 // two, so it still gives its unit direction rather than a non-unit heading.
 Vec2 Normalize(Vec2 v);
 
-// Float to integer, truncating toward zero. Values outside the int range give INT_MIN, as the
-// x86 conversion does, rather than undefined behaviour.
-inline std::int32_t TruncateToInt(float value) {
-    // 2^31 as a float; every float below it and at or above -2^31 truncates into range.
-    constexpr float kLimit = 2147483648.0f;
-    if (value >= -kLimit && value < kLimit) return static_cast<std::int32_t>(value);
+// To integer, truncating toward zero. NaN and values outside the int range give INT_MIN, as the
+// x86 conversion does, rather than undefined behaviour. Floats convert to double exactly, so
+// positions and times share this one.
+inline std::int32_t TruncateToInt(double value) {
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<std::int32_t>(value);
     return INT32_MIN;
 }
 

@@ -10,13 +10,7 @@
 
 namespace screen_texts {
 
-int TruncateToInt(double value) {
-    // Out of range (a run of 25 days) the conversion is undefined in C++; give what the x86
-    // instruction gives, as the rules do.
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
-    return static_cast<int>(value);
-}
-
+// A run of 25 days puts a time out of the int range, where the rules' truncation gives INT_MIN.
 int RunningSeconds(DWORD now, float startTime) {
     const double elapsed = static_cast<double>(now) - static_cast<double>(startTime);
     return TruncateToInt(elapsed) / 1000;

@@ -27,7 +27,4 @@ struct FinalTime {
 // shotDownTime - startTime as whole seconds and the milliseconds left over, both truncated.
 FinalTime ResultTime(float shotDownTime, float startTime);
 
-// A double truncated toward zero to int; NaN and values beyond the int range give INT_MIN.
-int TruncateToInt(double value);
-
 }  // namespace screen_texts

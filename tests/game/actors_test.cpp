@@ -142,11 +142,15 @@ TEST(Actors, ConstructorsAndTruncation) {
 
 TEST(Actors, TruncateToIntTable) {
     struct Case {
-        float in;
+        double in;
         std::int32_t out;
     };
     const Case cases[] = {
         {413.9f, 413},
+        {-7.9, -7},
+        {2147483647.9, INT32_MAX},  // times are doubles: the whole int range is reachable
+        {-2147483648.9, INT32_MIN},
+        {-1e300, INT32_MIN},
         {-0.5f, 0},
         {-1.5f, -1},
         {-700.0f, -700},

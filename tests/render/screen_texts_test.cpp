@@ -53,15 +53,6 @@ TEST(ScreenTexts, ResultTimeSplitsSecondsAndMilliseconds) {
     }
 }
 
-TEST(ScreenTexts, TruncationGivesIntMinOutsideTheIntRange) {
-    EXPECT_EQ(-7, TruncateToInt(-7.9));
-    EXPECT_EQ(INT_MAX, TruncateToInt(2147483647.9));
-    EXPECT_EQ(INT_MIN, TruncateToInt(-2147483648.9));
-    EXPECT_EQ(INT_MIN, TruncateToInt(2147483648.0));
-    EXPECT_EQ(INT_MIN, TruncateToInt(-1e300));
-    EXPECT_EQ(INT_MIN, TruncateToInt(std::nan("")));
-}
-
 // Every %d of a 32-bit int is at most 11 characters, INT_MIN's, and the widths asked for are
 // smaller; so the texts with INT_MIN (and INT_MAX) everywhere are the longest possible.
 TEST(ScreenTexts, BuffersHoldTheLongestTexts) {
