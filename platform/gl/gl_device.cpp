@@ -42,6 +42,7 @@ DriverInfo QueryDriver() {
 }
 
 void SetContextAttributes() {
+    // Desktop GL only: the version and profile; ES 3.0 asks for SDL_GL_CONTEXT_PROFILE_ES.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -153,6 +154,7 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     // BGRA, as window surfaces are: Present's copy then needs no conversion, and a driver can
     // copy the rows instead of drawing them. Without alpha in the format, alpha stays 1.
+    // Desktop GL only: ES 3.0 takes no GL_BGRA texture.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colourTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -177,7 +179,7 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
+    glClearDepth(1.0);  // Desktop GL only: ES has glClearDepthf
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     appliedValid_ = false;
     return true;
@@ -262,7 +264,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
                  static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(color & 0xFF) / 255.0f,
                  backBufferAlpha_ ? static_cast<float>((color >> 24) & 0xFF) / 255.0f : 1.0f);
-    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    glClearDepth(std::clamp(z, 0.0f, 1.0f));  // Desktop GL only: ES has glClearDepthf
     glClearStencil(static_cast<GLint>(stencil));
     // Clear writes whatever the write masks say.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

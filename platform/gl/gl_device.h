@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/d3d9/state_device.h"
+#include "platform/gl/recorded_draw.h"
 #include "platform/gl/shaders.h"
+#include "platform/gl/vertex_input.h"
 
 namespace platform::gl {
 
@@ -67,52 +69,6 @@ class GlDevice final : public StateDevice {
     void OnResourceDestroyed(const void* object) override;
 
   private:
-    // Everything but geometry, world matrix and material that a draw depends on.
-    struct Snapshot {
-        bool depthTest;
-        bool depthWrite;
-        GLenum depthFunc;
-        GLenum cullFace;  // 0: no culling
-        GLenum polygonMode;
-        bool blend;
-        GLenum srcBlend;
-        GLenum dstBlend;
-        GLboolean colorMask[4];
-        GLint viewport[4];
-        float depthRange[2];
-        GLuint texture;  // 0: no texture on stage 0
-        GLuint sampler;
-        PipelineKey key;  // all but the vertex format's flags, which come with each draw
-        StateBlock block;
-        std::size_t blockOffset;  // where Flush put block in the uniform buffer
-    };
-
-    struct DrawRecord {
-        std::uint32_t snapshot;
-        GLenum mode;
-        GLsizei count;     // vertices, or indices when indexType is set
-        GLint first;       // first vertex, or base vertex when indexed
-        GLenum indexType;  // 0: not indexed
-        std::uintptr_t indexOffset;
-        GLuint vao;
-        GLint vertexFlags;
-        std::uint32_t instanceBase;
-        std::uint32_t instanceCount;
-    };
-
-    struct VertexLayout {
-        bool valid;
-        bool pretransformed;
-        GLint positionSize;
-        GLint normalOffset;  // -1 when absent
-        GLint diffuseOffset;
-        GLint specularOffset;
-        GLint texOffset;
-        GLint texSize;
-        UINT size;
-        GLint flags;  // the kFlagHas* bits of the format
-    };
-
     struct VaoEntry {
         GLuint vertexBuffer;
         GLuint indexBuffer;
@@ -156,28 +112,47 @@ class GlDevice final : public StateDevice {
     bool MakeBackBuffer(const D3DPRESENT_PARAMETERS& params);
     void WarnOnce(Warning warning, const char* message);
 
-    // Drawing (gl_draw.cpp).
+    // Draw calls (draw_calls.cpp): checks done, a draw is recorded here.
     HRESULT Record(const char* name, D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed,
                    GLuint vertexBuffer, UINT vertexOffset, UINT stride, GLuint indexBuffer,
                    GLenum indexType, std::uintptr_t indexOffset, GLint first);
+    // Appends bytes to stream at a multiple of alignment; returns where they start.
+    std::size_t AppendStream(std::vector<std::uint8_t>& stream, const void* data, std::size_t bytes,
+                             std::size_t alignment);
+
+    // Uploads (buffer_upload.cpp, texture_upload.cpp); each flushes first when contents changed.
+    // The GL buffer of a vertex or index buffer, its contents current.
+    GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size);
+    // Stage 0's texture made current in GL; false for a format the driver cannot take.
     bool PrepareTexture();
     // One level of a compressed texture as the driver decodes it, RGBA8 in upload_.
     void DecodeWithDriver(GLenum compressedFormat, const Texture::Level& level);
-    GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size);
+
+    // Snapshots (draw_snapshot.cpp).
+    // s from the current state; SamplerFor may make a sampler.
     void BuildSnapshot(Snapshot& s);
+    // The enabled lights into s's block and key, in camera space.
     void BuildLights(Snapshot& s);
+    // The current world-view, normal matrix and material as the next instance.
+    void PushInstance();
+
+    // Cached GL objects (object_caches.cpp), made on first use of their key.
+    // The program of pipeline (key is its Packed()); 0 when it does not build, kept so that its
+    // log is printed once.
     GLuint ProgramFor(std::uint64_t key, const PipelineKey& pipeline);
+    // The sampler for a stage's D3DSAMP_ states.
     GLuint SamplerFor(const DWORD* samplerStates);
+    // The vertex array reading layout from vertexBuffer at offset, with indexBuffer bound.
     GLuint VaoFor(GLuint vertexBuffer, UINT offset, UINT stride, DWORD fvf, GLuint indexBuffer,
                   const VertexLayout& layout);
-    void PushInstance();
-    bool OutsideView(VertexBuffer* vb, UINT first, UINT count);
+
+    // Issuing (flush.cpp).
+    // Issues every recorded draw and empties the records; nothing when there are none.
     void Flush();
+    // s's fixed-function state into GL, only what differs from the last applied.
     void ApplySnapshot(const Snapshot& s);
+    // bytes into buffer, in a fresh store of at least capacity bytes.
     void Upload(GLuint buffer, const std::vector<std::uint8_t>& bytes, std::size_t& capacity);
-    std::size_t AppendStream(std::vector<std::uint8_t>& stream, const void* data, std::size_t bytes,
-                             std::size_t alignment);
-    VertexLayout LayoutFor(DWORD fvf);
 
     SDL_Window* window_;
     SDL_GLContext context_ = nullptr;

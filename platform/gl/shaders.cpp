@@ -175,6 +175,7 @@ const char* const kBlockSource = R"(layout(std140) uniform State {
 
 std::string Prelude(const PipelineKey& k) {
     char text[2048];
+    // Desktop GL only: the version line; ES 3.0 needs "#version 300 es" and precisions.
     std::snprintf(text, sizeof text,
                   "#version 330 core\n"
                   "#define PRETRANSFORMED %d\n#define HAS_NORMAL %d\n#define HAS_DIFFUSE %d\n"

@@ -76,7 +76,8 @@ void AlphaBlock(std::uint8_t a0, std::uint8_t a1, std::uint8_t alphas[8]) {
 
 GlTextureFormat TextureFormatFor(D3DFORMAT format, bool s3tc) {
     switch (format) {
-        // Direct3D's ARGB formats are BGRA in memory.
+        // Direct3D's ARGB formats are BGRA in memory. Desktop GL only: ES 3.0 uploads no GL_BGRA
+        // nor the _REV packed types.
         case D3DFMT_A8R8G8B8:
             return Direct(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE);
         case D3DFMT_X8R8G8B8:

@@ -1,0 +1,28 @@
+// Vertex and index buffers copied to their GL buffers when their contents changed.
+#include <memory>
+
+#include "platform/gl/backend_objects.h"
+#include "platform/gl/gl_device.h"
+
+namespace platform::gl {
+
+GLuint GlDevice::PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size) {
+    auto* object = static_cast<GlBufferObject*>(state.Backend());
+    if (!object) {
+        auto owned = std::make_unique<GlBufferObject>(this);
+        object = owned.get();
+        glGenBuffers(1, &object->name);
+        state.SetBackend(std::move(owned));
+    }
+    if (object->version != state.Version()) {
+        // Recorded draws saw the old contents.
+        Flush();
+        glBindBuffer(GL_COPY_WRITE_BUFFER, object->name);
+        glBufferData(GL_COPY_WRITE_BUFFER, size, data,
+                     state.Usage() & D3DUSAGE_DYNAMIC ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        object->version = state.Version();
+    }
+    return object->name;
+}
+
+}  // namespace platform::gl
