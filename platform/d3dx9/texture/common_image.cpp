@@ -112,8 +112,9 @@ bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image
         if (bmp) *error = "unsupported or damaged BMP header";
         return false;
     }
-    if (!CheckDecodedSize(format, static_cast<std::uint64_t>(std::max(width, 0)),
-                          static_cast<std::uint64_t>(std::max(height, 0)), size,
+    // A BMP stored top row first gives a negative height.
+    auto side = [](int v) { return static_cast<std::uint64_t>(v < 0 ? -std::int64_t{v} : v); };
+    if (!CheckDecodedSize(format, side(width), side(height), size,
                           bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte, error))
         return false;
     StbInput input{data, size};

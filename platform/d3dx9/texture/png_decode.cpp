@@ -96,13 +96,20 @@ class PngDecoder {
         self->at_ += count;
     }
 
+    // libpng warns of what is wrong with a header before its error says only that it is.
     [[noreturn]] static void OnError(png_structp png, png_const_charp message) {
         auto* self = static_cast<PngDecoder*>(png_get_error_ptr(png));
-        std::snprintf(self->reason_, sizeof self->reason_, "%s", message);
+        if (self->warning_[0])
+            std::snprintf(self->reason_, sizeof self->reason_, "%s: %s", message, self->warning_);
+        else
+            std::snprintf(self->reason_, sizeof self->reason_, "%s", message);
         png_longjmp(png, 1);
     }
     // Warnings (a bad CRC in a chunk we skip, a known-bad profile) do not stop the image.
-    static void OnWarning(png_structp, png_const_charp) {}
+    static void OnWarning(png_structp png, png_const_charp message) {
+        auto* self = static_cast<PngDecoder*>(png_get_error_ptr(png));
+        std::snprintf(self->warning_, sizeof self->warning_, "%s", message);
+    }
 
     static png_voidp Allocate(png_structp png, png_alloc_size_t size) {
         void* memory = std::malloc(size);
@@ -117,7 +124,8 @@ class PngDecoder {
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     bool outOfMemory_ = false;
-    char reason_[160] = "no reason given";
+    char warning_[96] = "";
+    char reason_[224] = "no reason given";
 };
 
 }  // namespace

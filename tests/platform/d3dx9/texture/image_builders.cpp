@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -35,7 +37,46 @@ void AppendStb(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
+void PutBig32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+void AppendPngChunk(Bytes& png, const char* type, const Bytes& data) {
+    Bytes chunk(8 + data.size() + 4);
+    PutBig32(chunk, 0, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(&chunk[4], type, 4);
+    if (!data.empty()) std::memcpy(&chunk[8], data.data(), data.size());
+    PutBig32(chunk, 8 + data.size(),
+             static_cast<std::uint32_t>(crc32(0, &chunk[4], static_cast<uInt>(4 + data.size()))));
+    png.insert(png.end(), chunk.begin(), chunk.end());
+}
+
 }  // namespace
+
+Bytes MakeRawPng(std::uint32_t width, std::uint32_t height, const Bytes& rows) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header(13);
+    PutBig32(header, 0, width);
+    PutBig32(header, 4, height);
+    header[8] = 8;  // bits per sample
+    header[9] = 6;  // RGBA
+    AppendPngChunk(png, "IHDR", header);
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    Bytes deflated(size);
+    if (compress(deflated.data(), &size, rows.data(), static_cast<uLong>(rows.size())) != Z_OK)
+        Broken("zlib refused the rows");
+    deflated.resize(size);
+    AppendPngChunk(png, "IDAT", deflated);
+    AppendPngChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes MakePlainPng(std::uint32_t side) {
+    const std::size_t stride = std::size_t{side} * 4 + 1;
+    Bytes rows(stride * side, 0x80);
+    for (std::size_t row = 0; row < side; ++row) rows[row * stride] = 0;  // no filter
+    return MakeRawPng(side, side, rows);
+}
 
 int PngChannels(int colorType) {
     switch (colorType) {

@@ -26,6 +26,12 @@ struct PngSpec {
 int PngChannels(int colorType);
 Bytes MakePng(const PngSpec& spec);
 
+// A PNG written byte by byte: the header of a width x height 8-bit RGBA image, then one IDAT of
+// `rows` deflated whole (filter bytes included), however little of the image they hold.
+Bytes MakeRawPng(std::uint32_t width, std::uint32_t height, const Bytes& rows);
+// A side x side PNG of one grey: a few kilobytes that honestly need side^2 x 4 bytes.
+Bytes MakePlainPng(std::uint32_t side);
+
 // A JPEG from 8-bit samples of `components` channels (1 grey, 3 RGB, 4 CMYK as Adobe writers
 // store it, inverted), rows top first.
 Bytes MakeJpeg(unsigned width, unsigned height, int components,
