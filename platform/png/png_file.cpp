@@ -2,6 +2,11 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -36,14 +41,28 @@ bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t he
         return false;
     }
     image.format = channels == PngChannels::kRgb ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    // libpng flushes and closes the file itself, reports a failure of either, and removes what
-    // it wrote.
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr)) {
-        error = image.message[0] ? image.message : "cannot write";
-        png_image_free(&image);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = std::strerror(errno);
         return false;
     }
-    return true;
+    bool ok = png_image_write_to_stdio(&image, file, 0, pixels, 0, nullptr) != 0;
+    if (!ok) error = image.message[0] ? image.message : "cannot write";
+    // A full disk may tell only at the flush or the close.
+    if (ok && (std::fflush(file) != 0 || std::ferror(file))) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    png_image_free(&image);
+    // A cut file would pass for a picture; a device or a pipe written to is not ours to remove.
+    struct stat info {};
+    if (!ok && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        std::remove(path.c_str());
+    return ok;
 }
 
 bool ReadPngFile(const std::string& path, std::uint32_t& width, std::uint32_t& height,

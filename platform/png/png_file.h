@@ -12,7 +12,8 @@ enum class PngChannels { kRgb, kRgba };
 
 // Writes width x height RGBA pixels (rows top first, 4 bytes a pixel, tightly packed) as a PNG
 // file, dropping alpha for kRgb. Every write and the close are checked: false with a reason in
-// error (naming no file) when any of them fails, and no partial file is left.
+// error (naming no file) when any of them fails, and no partial regular file is left (a device
+// such as /dev/full is written to, never removed).
 bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
                   const std::uint8_t* rgba, PngChannels channels, std::string& error);
 

@@ -1,5 +1,6 @@
 // veerbird-texinfo FILE [--png OUT]: loads a texture as the game does, on a device that draws
 // nothing, and prints what was created; --png saves the file's top level as decoded.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,16 +10,9 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
+#include "platform/png/png_file.h"
 #include "platform/win32/input_file.h"
 #include "platform/win32/wide_text.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -34,13 +28,14 @@ int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngP
     std::string error;
     if (!win32host::ReadInputFile(file, win32host::kMediaFileLimit, bytes, error) ||
         !platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
-        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", file.c_str(), error.c_str());
+        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", win32host::Excerpt(file).c_str(),
+                     error.c_str());
         return 1;
     }
-    if (pngPath &&
-        !stbi_write_png(pngPath, static_cast<int>(image.width), static_cast<int>(image.height), 4,
-                        image.pixels.data(), static_cast<int>(image.width * 4))) {
-        std::fprintf(stderr, "veerbird-texinfo: cannot write %s\n", pngPath);
+    if (pngPath && !platform::WritePngFile(pngPath, image.width, image.height, image.pixels.data(),
+                                           platform::PngChannels::kRgba, error)) {
+        std::fprintf(stderr, "veerbird-texinfo: cannot write %s: %s\n",
+                     win32host::Excerpt(pngPath).c_str(), error.c_str());
         return 1;
     }
     D3DSURFACE_DESC desc{};
@@ -50,6 +45,12 @@ int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngP
         "\"imageHeight\":%u}\n",
         platform::FormatName(desc.Format), desc.Width, desc.Height,
         static_cast<unsigned long>(texture->GetLevelCount()), image.width, image.height);
+    // A report that did not reach its reader is a failure, even when only the flush notices.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "veerbird-texinfo: cannot write the report: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
     return 0;
 }
 
