@@ -21,6 +21,18 @@ std::wstring JoinCommandLine(const std::vector<std::string>& args);
 using Direct3DFactory = IDirect3D9* (*)(void* context);
 void SetDirect3DFactory(Direct3DFactory factory, void* context);
 
+// What one pass of the main loop leaves: whether the run goes on, and how long the caller may
+// rest before the next pass (a minimised window or a lost device need no busy loop).
+struct FrameStep {
+    bool running;
+    double restSeconds;
+};
+// One pass of the main loop: the waiting window messages, then frame move, frame render and
+// present. Never sleeps nor waits for the next frame, so a browser can call it from its
+// animation frame; DXUTMainLoop repeats it and rests as asked. Not running once the run ends
+// or before a device exists.
+FrameStep RunFrameStep();
+
 // Frame-move calls made since DXUTInit: the frame number of -keys and -capture.
 long FrameMoveCount();
 // True while the framework, not the driver, holds presents to the display's rate.

@@ -1,13 +1,10 @@
-// Where GetAsyncKeyState's answers come from: the keyboard, or a key script for replayable runs.
+// Key scripts: GetAsyncKeyState's answers for replayable runs, frame by frame.
 #pragma once
 
 #include <memory>
 #include <string>
 
 namespace platform::framework {
-
-// Whether the key of virtualKey is held now, from SDL's keyboard state.
-bool KeyboardHeld(int virtualKey);
 
 // A key script loaded from a file in the simulator's format.
 class ScriptedKeys {

@@ -4,6 +4,61 @@
 
 namespace testing_support {
 
+namespace {
+
+// Draws nothing; Present and TestCooperativeLevel follow the faults.
+class LosableDevice final : public platform::StateDevice {
+  public:
+    LosableDevice(const D3DPRESENT_PARAMETERS& params, DeviceFaults& faults)
+        : StateDevice(nullptr, D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, params), faults_(faults) {}
+
+    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override {
+        const int present = faults_.presents++;
+        if (present == faults_.removedAtPresent) return kDeviceRemoved;
+        if (faults_.lostAtPresents.count(present) != 0) {
+            lost_ = true;
+            pollsLeft_ = faults_.stillLostPolls;
+        }
+        return lost_ ? D3DERR_DEVICELOST : D3D_OK;
+    }
+    HRESULT TestCooperativeLevel() override {
+        if (!lost_) return D3D_OK;
+        if (pollsLeft_ > 0) {
+            --pollsLeft_;
+            return D3DERR_DEVICELOST;
+        }
+        return D3DERR_DEVICENOTRESET;
+    }
+    HRESULT BeginScene() override { return EnterScene(); }
+    HRESULT EndScene() override { return LeaveScene(); }
+    HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3D_OK; }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return D3D_OK; }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) override {
+        return D3D_OK;
+    }
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3D_OK; }
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT,
+                                   const void*, UINT) override {
+        return D3D_OK;
+    }
+
+  protected:
+    // A lost device takes a Reset only once the driver says it may be reset.
+    HRESULT OnReset(const D3DPRESENT_PARAMETERS&) override {
+        if (lost_ && pollsLeft_ > 0) return D3DERR_DEVICELOST;
+        lost_ = false;
+        ++faults_.resets;
+        return D3D_OK;
+    }
+
+  private:
+    DeviceFaults& faults_;
+    bool lost_ = false;
+    int pollsLeft_ = 0;
+};
+
+}  // namespace
+
 bool FakeDirect3D::Has(UINT adapter, D3DDEVTYPE type) const {
     if (adapter >= config_.adapters) return false;
     return (type == D3DDEVTYPE_HAL && config_.hal) || (type == D3DDEVTYPE_REF && config_.ref);
@@ -63,7 +118,10 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD,
                                    D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) {
     if (!device || !params || !Has(adapter, type)) return D3DERR_INVALIDCALL;
     if (FAILED(config_.createResult)) return config_.createResult;
-    *device = new platform::RecordingDevice(*params);
+    if (config_.faults)
+        *device = new LosableDevice(*params, *config_.faults);
+    else
+        *device = new platform::RecordingDevice(*params);
     if (config_.createdTypes) config_.createdTypes->push_back(type);
     return D3D_OK;
 }

@@ -9,6 +9,22 @@
 
 namespace testing_support {
 
+// Present's answer when the driver is gone for good.
+constexpr HRESULT kDeviceRemoved = MakeHResult(0x88760870u);
+
+// How the devices made lose themselves, as a real device does when another program takes the
+// display or the driver restarts. Presents are counted over all devices made, from 0.
+struct DeviceFaults {
+    std::set<int> lostAtPresents;  // these presents find the device lost
+    int removedAtPresent = -1;     // this one finds it removed
+    // After a loss, TestCooperativeLevel says lost this many times, then "not reset" until a
+    // Reset succeeds.
+    int stillLostPolls = 0;
+    // Counted here.
+    int presents = 0;
+    int resets = 0;
+};
+
 struct FakeDirect3DConfig {
     UINT adapters = 1;
     bool hal = true;
@@ -18,6 +34,8 @@ struct FakeDirect3DConfig {
     HRESULT createResult = D3D_OK;
     // Where the types of the devices made are written (the framework owns the object itself).
     std::vector<D3DDEVTYPE>* createdTypes = nullptr;
+    // Devices that can be lost (null: recording devices, never lost).
+    DeviceFaults* faults = nullptr;
 };
 
 class FakeDirect3D final : public platform::RefCounted<IDirect3D9> {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/framework/messages.h"
+#include "platform/framework/sdl_input.h"
 
 namespace {
 

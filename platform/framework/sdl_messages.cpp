@@ -1,4 +1,4 @@
-#include "platform/framework/messages.h"
+#include "platform/framework/sdl_input.h"
 
 #include "platform/framework/options.h"
 #include "platform/win32/wide_text.h"

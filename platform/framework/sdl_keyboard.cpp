@@ -1,4 +1,4 @@
-#include "platform/framework/keys.h"
+#include "platform/framework/sdl_input.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,36 @@
+#include "platform/framework/captures.h"
+
+#include <cstdio>
+
+#include "platform/framework/framework_state.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform::framework {
+
+void CaptureFrame(long frame, bool drawn) {
+    Framework& f = Instance();
+    for (const CaptureRequest& request : f.setup.options.captures) {
+        if (request.frame != frame) continue;
+        if (!drawn) {
+            std::fprintf(stderr, "Frame %ld was not drawn; %s not written.\n", frame,
+                         win32host::Excerpt(request.path).c_str());
+            f.loop.captureFailed = true;
+        } else if (FAILED(PlatformBackend().WriteCapture(f.device.device, request.path))) {
+            f.loop.captureFailed = true;  // the writer has said why
+        }
+    }
+}
+
+void ReportUnreachedCaptures() {
+    Framework& f = Instance();
+    if (f.loop.capturesChecked) return;
+    f.loop.capturesChecked = true;
+    for (const CaptureRequest& request : f.setup.options.captures) {
+        if (request.frame < f.loop.frameMoves) continue;
+        std::fprintf(stderr, "The run ended after %ld frames, before frame %ld; %s not written.\n",
+                     f.loop.frameMoves, request.frame, win32host::Excerpt(request.path).c_str());
+        f.loop.captureFailed = true;
+    }
+}
+
+}  // namespace platform::framework

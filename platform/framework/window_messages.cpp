@@ -1,0 +1,71 @@
+#include "platform/framework/window_messages.h"
+
+#include "platform/framework/frame_step.h"
+#include "platform/framework/framework_state.h"
+
+namespace platform::framework {
+
+namespace {
+
+void HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    Framework& f = Instance();
+    const bool repeated = (lParam & kKeyWasDownBit) != 0;
+    switch (message) {
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_RETURN && (lParam & kKeyAltBit) && f.setup.handleAltEnter && !repeated)
+                DXUTToggleFullScreen();
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE && f.setup.handleEscape) {
+                SendWindowMessage(WM_CLOSE, 0, 0);
+            } else if (wParam == VK_PAUSE && f.setup.handlePause && !repeated) {
+                f.loop.userTimePause = !f.loop.userTimePause;
+            }
+            break;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED && !f.loop.minimised) {
+                f.loop.minimised = true;
+                DXUTPause(true, true);
+            } else if (wParam != SIZE_MINIMIZED && f.loop.minimised) {
+                f.loop.minimised = false;
+                DXUTPause(false, false);
+            }
+            break;
+        case WM_PAINT:
+            // While drawing is paused the window still shows the last state when uncovered.
+            if (f.device.device && !f.device.lost && !f.loop.minimised &&
+                f.loop.renderingPauses > 0)
+                RenderAndPresent();
+            break;
+        case WM_CLOSE:
+            CloseWindow();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void SendWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto& proc = Instance().callbacks.msgProc;
+    if (proc.function) {
+        bool noFurtherProcessing = false;
+        proc.function(PlatformBackend().Window(), message, wParam, lParam, &noFurtherProcessing,
+                      proc.context);
+        if (noFurtherProcessing) return;
+    }
+    HandleOwnMessage(message, wParam, lParam);
+}
+
+void CloseWindow() {
+    Framework& f = Instance();
+    if (f.loop.closed) return;
+    f.loop.closed = true;
+    f.loop.quitting = true;
+    // The window stays until shut-down: the device draws on it until it is released.
+    PlatformBackend().ConcealWindow();
+    SendWindowMessage(WM_DESTROY, 0, 0);
+}
+
+}  // namespace platform::framework
