@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/app/play_scene.h"
 #include "bench/app/program_runs.h"
-#include "tests/game/allocation_counter.h"
+#include "bench/scene/play_scene.h"
+#include "platform/instrument/allocation_counter.h"
 
 namespace {
 
@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
     long allocations = -1;
     if (scene->ok()) {
         for (int i = 0; i < 60; ++i) scene->GameFrame(clock += 16);
-        const long before = testsupport::AllocationCount();
+        const long before = instrument::AllocationCount();
         for (int i = 0; i < countedFrames; ++i) scene->GameFrame(clock += 16);
-        allocations = testsupport::AllocationCount() - before;
+        allocations = instrument::AllocationCount() - before;
     }
     scene.reset();
 

@@ -1,5 +1,5 @@
 // A steady-state frame allocates nothing: every operator new in this program is counted.
-#include "tests/game/allocation_counter.h"
+#include "platform/instrument/allocation_counter.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -10,7 +10,7 @@ TEST_F(AllocationTest, PlayingFramesDoNotAllocate) {
     StartGame();
     game->bird.energy = 1 << 30;  // hits do not end the game
     const int keySets[][2] = {{VK_LEFT, VK_UP}, {VK_RIGHT, 0}, {VK_DOWN, VK_RIGHT}, {VK_UP, 0}};
-    const long before = testsupport::AllocationCount();
+    const long before = instrument::AllocationCount();
     int waves = 0;
     float lastWave = game->lastWaveTime;
     for (int frame = 0; frame < 5000; ++frame) {
@@ -24,7 +24,7 @@ TEST_F(AllocationTest, PlayingFramesDoNotAllocate) {
             ++waves;
         }
     }
-    const long during = testsupport::AllocationCount() - before;
+    const long during = instrument::AllocationCount() - before;
     EXPECT_EQ(during, 0);
     EXPECT_EQ(game->state, Playing);
     EXPECT_GE(waves, 10) << "the run covered many waves";

@@ -6,10 +6,10 @@
 #include "app/globals.h"
 #include "game/game.h"
 #include "platform/d3d9/recording_device.h"
+#include "platform/instrument/allocation_counter.h"
 #include "platform/win32/host.h"
 #include "render/camera.h"
 #include "render/render_frame.h"
-#include "tests/game/allocation_counter.h"
 #include "tests/render/media_files.h"
 
 namespace {
@@ -41,13 +41,13 @@ TEST(RenderAllocations, PlayAndResultFramesAllocateNothingOnceWarm) {
                 RenderFrame(device, 0, 0, nullptr);
                 device->Present(nullptr, nullptr, nullptr, nullptr);
             }
-            const long before = testsupport::AllocationCount();
+            const long before = instrument::AllocationCount();
             for (DWORD frame = 0; frame < 300; ++frame) {
                 win32host::SetFixedTime(frame * 37);
                 RenderFrame(device, 0, 0, nullptr);
                 device->Present(nullptr, nullptr, nullptr, nullptr);
             }
-            EXPECT_EQ(0, testsupport::AllocationCount() - before) << "state " << state;
+            EXPECT_EQ(0, instrument::AllocationCount() - before) << "state " << state;
         }
         GameInstance = nullptr;
         CameraInstance = nullptr;

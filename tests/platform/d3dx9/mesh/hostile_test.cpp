@@ -1,23 +1,17 @@
 // The .X loader against hostile files: each is refused with one line naming the file, or loaded,
 // within a time and a memory bound. Every load runs in a child process, so that a crash, a hang
 // or a runaway allocation fails its case with a reason instead of taking the suite down.
+// Running out of memory is out_of_memory_test.cpp, which the sanitizer build must skip.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +19,7 @@
 #include "platform/d3d9/unknown.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/mesh/xfile.h"
-#include "platform/win32/wide_text.h"
+#include "tests/platform/d3dx9/mesh/child_load.h"
 #include "tests/platform/d3dx9/mesh/xfile_writer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,6 +33,8 @@
 namespace {
 
 using platform::kMeshFileLimit;
+using xtest::LoadInChild;
+using xtest::Outcome;
 
 constexpr long kMiB = 1024;  // ru_maxrss counts KiB
 // A refusal reads little and keeps less: what it may add to the process's peak. The sanitizer
@@ -52,128 +48,6 @@ constexpr double kSecondsBound = 2.0;
 #endif
 // A file that inflates to the limit holds that much once, and nothing else of size.
 constexpr long kInflatedGrowth = static_cast<long>(kMeshFileLimit >> 10) + kRefusalGrowth;
-
-struct Outcome {
-    std::string failure;  // why the child did not report, or "" when it did
-    HRESULT hr = E_FAIL;
-    bool outputsNull = false;
-    bool nothingLeft = false;  // no object of the load still alive
-    std::vector<float> firstVertex;
-    DWORD faces = 0;
-    std::string messages;
-    double seconds = 0;
-    long growthKiB = 0;
-};
-
-// What the child sends back once its load returns.
-struct Report {
-    HRESULT hr;
-    bool outputsNull;
-    bool nothingLeft;
-    DWORD faces;
-    float firstVertex[3];
-};
-
-std::string Drain(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Loads path with D3DXLoadMeshFromXW, as the game does, in a child with `prepare` run first
-// (to lower a limit). The child has 20 s before an alarm ends it.
-Outcome LoadInChild(IDirect3DDevice9* device, const std::string& path,
-                    const std::function<void()>& prepare = {}) {
-    int messages[2];
-    int report[2];
-    Outcome outcome;
-    if (::pipe(messages) != 0 || ::pipe(report) != 0) {
-        outcome.failure = "no pipe";
-        return outcome;
-    }
-    // The child starts with what this process holds now, not with its peak so far.
-    const long residentKiB = ResidentKiB();
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(messages[1], 2);
-        ::close(messages[0]);
-        ::close(report[0]);
-        ::alarm(20);
-        if (prepare) prepare();
-        const long live = platform::LiveObjectCount();
-        ID3DXMesh* mesh = nullptr;
-        ID3DXBuffer* adjacency = nullptr;
-        ID3DXBuffer* materials = nullptr;
-        DWORD count = 99;
-        const std::wstring wide = win32host::WideFromUtf8(path);
-        Report out{};
-        out.hr = D3DXLoadMeshFromXW(wide.c_str(), D3DXMESH_MANAGED, device, &adjacency, &materials,
-                                    nullptr, &count, &mesh);
-        out.outputsNull = !mesh && !adjacency && !materials && count == 0;
-        if (mesh) {
-            out.faces = mesh->GetNumFaces();
-            void* data = nullptr;
-            if (SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) {
-                std::memcpy(out.firstVertex, data, sizeof out.firstVertex);
-                mesh->UnlockVertexBuffer();
-            }
-            mesh->Release();
-        }
-        if (adjacency) adjacency->Release();
-        if (materials) materials->Release();
-        out.nothingLeft = platform::LiveObjectCount() == live;
-        const ssize_t sent = ::write(report[1], &out, sizeof out);
-        ::_exit(sent == static_cast<ssize_t>(sizeof out) ? 0 : 1);
-    }
-    ::close(messages[1]);
-    ::close(report[1]);
-    if (child < 0) {
-        ::close(messages[0]);
-        ::close(report[0]);
-        outcome.failure = "no child process";
-        return outcome;
-    }
-    outcome.messages = Drain(messages[0]);
-    const std::string sent = Drain(report[0]);
-    ::close(messages[0]);
-    ::close(report[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    outcome.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.growthKiB = usage.ru_maxrss - residentKiB;
-    if (WIFSIGNALED(status)) {
-        outcome.failure = std::string("killed by signal ") + strsignal(WTERMSIG(status));
-    } else if (sent.size() != sizeof(Report)) {
-        outcome.failure = "the child sent no result";
-    }
-    if (!outcome.failure.empty()) return outcome;
-    Report got;
-    std::memcpy(&got, sent.data(), sizeof got);
-    outcome.hr = got.hr;
-    outcome.outputsNull = got.outputsNull;
-    outcome.nothingLeft = got.nothingLeft;
-    outcome.faces = got.faces;
-    outcome.firstVertex.assign(got.firstVertex, got.firstVertex + 3);
-    return outcome;
-}
 
 std::string Repeat(const std::string& text, std::size_t times) {
     std::string out;
@@ -477,29 +351,6 @@ TEST_F(HostileXFileTest, SharedEdgesAndPositionsLoadInBoundedTime) {
         EXPECT_LT(got.seconds, kSecondsBound);
         std::printf("  %-44s %6.3f s %7ld KiB\n", c.label, got.seconds, got.growthKiB);
     }
-}
-
-TEST_F(HostileXFileTest, RunningOutOfMemoryIsARefusal) {
-#ifdef VEERBIRD_ASAN
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
-#else
-    // A valid mesh of 4 million triangles needs a few hundred MB; the child may add 64 MiB.
-    const std::string path =
-        Write("large", MeshWithFaces(1, "4000000; " + Repeat("0,", 4000000) + ";; }"));
-    const Outcome got = LoadInChild(device_, path, [] {
-        std::ifstream statm("/proc/self/statm");
-        long pages = 0;
-        statm >> pages;
-        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (64 << 20);
-        const rlimit limit{room, room};
-        ::setrlimit(RLIMIT_AS, &limit);
-    });
-    ASSERT_EQ(got.failure, "") << got.messages;
-    EXPECT_EQ(got.hr, E_OUTOFMEMORY);
-    EXPECT_TRUE(got.outputsNull);
-    EXPECT_TRUE(got.nothingLeft);
-    EXPECT_EQ(got.messages, path + ": out of memory\n");
-#endif
 }
 
 }  // namespace

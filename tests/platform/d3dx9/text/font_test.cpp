@@ -12,7 +12,7 @@
 #include "platform/d3d9/resources.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/text/text_internal.h"
-#include "tests/game/allocation_counter.h"
+#include "platform/instrument/allocation_counter.h"
 #include "tests/platform/d3dx9/text/text_test_support.h"
 
 namespace {
@@ -265,20 +265,20 @@ TEST_F(FontTest, DrawingKnownTextsAllocatesNothing) {
     };
     device_->SetCallLog(nullptr);  // the log itself allocates a line per call
     frame();
-    const long before = testsupport::AllocationCount();
+    const long before = instrument::AllocationCount();
     for (int i = 0; i < 100; ++i) frame();
-    EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "the same texts again";
+    EXPECT_EQ(instrument::AllocationCount() - before, 0) << "the same texts again";
 
     // The running seconds: a new text every second, made of glyphs already cached.
     RECT rect = {10, 10, 200, 40};
     DrawAsTheGame(L"기록 0123456789", rect, DT_NOCLIP);
-    const long beforeSeconds = testsupport::AllocationCount();
+    const long beforeSeconds = instrument::AllocationCount();
     wchar_t seconds[20];
     for (int s = 10; s < 1000; ++s) {
         std::swprintf(seconds, 20, L"기록 %d", s);
         DrawAsTheGame(seconds, rect, DT_NOCLIP);
     }
-    EXPECT_EQ(testsupport::AllocationCount() - beforeSeconds, 0) << "new texts of known glyphs";
+    EXPECT_EQ(instrument::AllocationCount() - beforeSeconds, 0) << "new texts of known glyphs";
 }
 
 TEST_F(FontTest, ASpriteOutsideBeginDrawsNothingAndSaysSoOnce) {

@@ -7,7 +7,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/text/sprite.h"
-#include "tests/game/allocation_counter.h"
+#include "platform/instrument/allocation_counter.h"
 #include "tests/platform/d3dx9/text/text_test_support.h"
 
 namespace {
@@ -318,9 +318,9 @@ TEST_F(SpriteTest, AFrameOfKnownQuadsAllocatesNothing) {
     };
     device_->SetCallLog(nullptr);  // the log itself allocates a line per call
     frame();
-    const long before = testsupport::AllocationCount();
+    const long before = instrument::AllocationCount();
     for (int i = 0; i < 100; ++i) frame();
-    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
+    EXPECT_EQ(instrument::AllocationCount() - before, 0);
 }
 
 }  // namespace

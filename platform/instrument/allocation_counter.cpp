@@ -1,4 +1,4 @@
-#include "tests/game/allocation_counter.h"
+#include "platform/instrument/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,11 +8,11 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
-namespace testsupport {
+namespace instrument {
 long AllocationCount() {
     return allocations.load();
 }
-}  // namespace testsupport
+}  // namespace instrument
 
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);

@@ -1,4 +1,4 @@
-#include "bench/app/play_scene.h"
+#include "bench/scene/play_scene.h"
 
 #include <unistd.h>
 
