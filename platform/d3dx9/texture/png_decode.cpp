@@ -11,8 +11,8 @@
 namespace platform {
 namespace {
 
-// Deflate expands at most 1032 times, and a pixel takes at least one bit.
-constexpr std::uint64_t kPngPixelsPerByte = 8 * 1032;
+// Deflate expands at most 1032 times: bits of pixel data per byte of file.
+constexpr std::uint64_t kPngBitsPerByte = 8 * 1032;
 
 // No chunk we keep (PLTE, tRNS) comes near this; libpng's default is 8 MB.
 constexpr png_alloc_size_t kPngChunkLimit = 64 * 1024;
@@ -61,7 +61,11 @@ class PngDecoder {
         png_read_info(png_, info_);
         const png_uint_32 width = png_get_image_width(png_, info_);
         const png_uint_32 height = png_get_image_height(png_, info_);
-        if (!CheckDecodedSize("PNG", width, height, size_, kPngPixelsPerByte, error)) return false;
+        // Held to the file's own depth: a 16-bit RGBA image cannot pack as tightly as a 1-bit one.
+        const std::uint64_t bitsPerPixel =
+            std::uint64_t{png_get_bit_depth(png_, info_)} * png_get_channels(png_, info_);
+        if (!CheckDecodedSize("PNG", width, height, size_, kPngBitsPerByte / bitsPerPixel, error))
+            return false;
 
         // Everything to 8-bit RGBA: palettes and low depths expanded, tRNS made alpha, 16-bit
         // channels cut to their high byte.

@@ -187,12 +187,16 @@ TEST_F(HostileTextureInput, EachIsRefusedWithALineInBoundedTimeAndMemory) {
         // stb_image reserved the IDAT's declared length before reading it.
         {"PNG of 98 bytes with an IDAT declaring 2 GiB",
          Fixture("regress", "idat-declaring-2gib-in-98.png"), "damaged PNG data"},
-        // A deflate stream of 1-bit codes for 258-byte copies, for a 900x890 16-bit image.
+        // A deflate stream of 1-bit codes for 258-byte copies, for a 900x890 1-bit image.
         {"PNG of 98 bytes whose IDAT inflates 1032 times",
          Fixture("regress", "deflate-copies-900x890-in-98.png"), "damaged PNG data"},
         {"PNG declaring 8192x8192 in a hundred bytes",
          Write("huge.png", testing_support::MakeRawPng(8192, 8192, Bytes(64))),
          "PNG data too short for its 8192x8192 image"},
+        // Enough bytes for 4096x4096 at one bit a pixel, not at the 32 bits it declares.
+        {"PNG declaring 4096x4096 RGBA in 2 KiB",
+         Write("deep.png", testing_support::MakeRawPng(4096, 4096, testing_support::Noise(2048))),
+         "PNG data too short for its 4096x4096 image"},
         {"PNG declaring 16384x16384",
          Write("huger.png", testing_support::MakeRawPng(16384, 16384, Bytes(64))),
          "damaged PNG data (Invalid IHDR data: Image height exceeds user limit in IHDR)"},
