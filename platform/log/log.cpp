@@ -1,0 +1,77 @@
+#include "platform/log/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace platform::log {
+namespace {
+
+struct State {
+    std::mutex mutex;  // the drivers' threads may report too
+    std::set<std::string> said;
+    int verbose = -1;  // -1: not decided yet, from the environment on first use
+};
+
+State& Shared() {
+    static State state;
+    return state;
+}
+
+void Line(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+bool FirstTime(const std::string& cause) {
+    State& s = Shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.said.insert(cause).second;
+}
+
+}  // namespace
+
+void SetVerbose(bool verbose) {
+    State& s = Shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.verbose = verbose ? 1 : 0;
+}
+
+bool Verbose() {
+    State& s = Shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.verbose < 0) {
+        const char* setting = std::getenv("VEERBIRD_VERBOSE");
+        s.verbose = setting && *setting && std::strcmp(setting, "0") != 0 ? 1 : 0;
+    }
+    return s.verbose == 1;
+}
+
+void Error(const std::string& text) {
+    Line(text);
+}
+
+void Warn(const std::string& text) {
+    Line(text);
+}
+
+void WarnOnce(const std::string& cause, const std::string& text) {
+    if (FirstTime(cause)) Line(text);
+}
+
+void Fixme(const std::string& name, const std::string& text) {
+    if (FirstTime("fixme:" + name)) Line("fixme: " + name + ": " + text);
+}
+
+void Note(const std::string& text) {
+    if (Verbose()) Line(text);
+}
+
+void ForgetSaid() {
+    State& s = Shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.said.clear();
+}
+
+}  // namespace platform::log

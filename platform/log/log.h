@@ -1,0 +1,30 @@
+// The platform's one way to speak on stderr: errors and warnings always, each "once" kind at most
+// once per cause, and notes (what only a developer wants to see) only when verbose.
+#pragma once
+
+#include <string>
+
+namespace platform::log {
+
+// Notes are shown only when verbose: -verbose, or VEERBIRD_VERBOSE=1 in the environment.
+void SetVerbose(bool verbose);
+bool Verbose();
+
+// A failure the caller reports as such: always shown.
+void Error(const std::string& text);
+// Something the user should know, such as a fallback taken: always shown.
+void Warn(const std::string& text);
+// As Warn, but at most once per cause for the whole process (a state value we do not honour,
+// asked for every frame).
+void WarnOnce(const std::string& cause, const std::string& text);
+// A call or value of the emulated platform that a program used and we do not implement: once
+// per name, as "fixme: NAME: text".
+void Fixme(const std::string& name, const std::string& text);
+// An expected event worth a line to a developer (a refused Reset on the designed path, a
+// library's own chatter): only when verbose.
+void Note(const std::string& text);
+
+// Forgets which causes were said, for tests that check the first saying.
+void ForgetSaid();
+
+}  // namespace platform::log
