@@ -1,6 +1,7 @@
 // PNG through libpng, its limits set before the header is read.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,8 +63,8 @@ class PngDecoder {
         const png_uint_32 width = png_get_image_width(png_, info_);
         const png_uint_32 height = png_get_image_height(png_, info_);
         // Held to the file's own depth: a 16-bit RGBA image cannot pack as tightly as a 1-bit one.
-        const std::uint64_t bitsPerPixel =
-            std::uint64_t{png_get_bit_depth(png_, info_)} * png_get_channels(png_, info_);
+        const std::uint64_t bitsPerPixel = std::max<std::uint64_t>(
+            1, std::uint64_t{png_get_bit_depth(png_, info_)} * png_get_channels(png_, info_));
         if (!CheckDecodedSize("PNG", width, height, size_, kPngBitsPerByte / bitsPerPixel, error))
             return false;
 
