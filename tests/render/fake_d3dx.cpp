@@ -1,8 +1,6 @@
 #include "tests/render/fake_d3dx.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
+#include <cwchar>
 
 #include "platform/win32/wide_text.h"
 
@@ -12,94 +10,51 @@ namespace {
 
 Scene* current = nullptr;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    return line;
-}
-
-const char* Given(const void* p) {
-    return p ? "ptr" : "null";
-}
-
-// Objects may outlive the scene that made them (a leak test releases them afterwards).
-void NoteIfActive(const std::string& line) {
-    if (current) current->Note(line);
-}
-
 class FakeBuffer final : public platform::RefCounted<ID3DXBuffer> {
   public:
-    FakeBuffer(std::string name, std::size_t size) : name_(std::move(name)), bytes_(size) {}
+    explicit FakeBuffer(std::size_t size) : bytes_(size) {}
     void* GetBufferPointer() override { return bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
-    ULONG Release() override {
-        NoteIfActive("Release " + name_);
-        return RefCounted::Release();
-    }
 
   private:
-    std::string name_;
     std::vector<unsigned char> bytes_;
 };
 
-class FakeSprite final : public platform::RefCounted<ID3DXSprite> {
-  public:
-    HRESULT GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
-    HRESULT GetTransform(D3DXMATRIX*) override { return E_NOTIMPL; }
-    HRESULT SetTransform(const D3DXMATRIX*) override { return E_NOTIMPL; }
-    HRESULT Begin(DWORD flags) override {
-        NoteIfActive(Format("Sprite Begin 0x%x", flags));
-        return S_OK;
-    }
-    HRESULT Draw(IDirect3DTexture9*, const RECT*, const D3DXVECTOR3*, const D3DXVECTOR3*,
-                 D3DCOLOR) override {
-        return E_NOTIMPL;
-    }
-    HRESULT Flush() override { return S_OK; }
-    HRESULT End() override {
-        NoteIfActive("Sprite End");
-        return S_OK;
-    }
-    HRESULT OnLostDevice() override { return S_OK; }
-    HRESULT OnResetDevice() override { return S_OK; }
-    ULONG Release() override {
-        NoteIfActive("Release sprite");
-        return RefCounted::Release();
-    }
-};
+HRESULT HandOutDevice(IDirect3DDevice9* device, IDirect3DDevice9** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    device->AddRef();
+    *out = device;
+    return S_OK;
+}
 
-class FakeFont final : public platform::RefCounted<ID3DXFont> {
-  public:
-    HRESULT GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
-    INT DrawTextW(ID3DXSprite* sprite, LPCWSTR text, INT count, LPRECT rect, DWORD format,
-                  D3DCOLOR color) override {
-        Scene* scene = Scene::Current();
-        const std::string utf8 = win32host::Utf8FromWide(text);
-        scene->texts.push_back(utf8);
-        scene->Note(Format("Font DrawTextW sprite=%s count=%d rect=(%ld %ld %ld %ld) 0x%x 0x%08x",
-                           Given(sprite), count, static_cast<long>(rect->left),
-                           static_cast<long>(rect->top), static_cast<long>(rect->right),
-                           static_cast<long>(rect->bottom), format, color));
-        return 24;
-    }
-    HRESULT PreloadTextW(LPCWSTR, INT) override { return S_OK; }
-    HRESULT OnLostDevice() override { return S_OK; }
-    HRESULT OnResetDevice() override { return S_OK; }
-    ULONG Release() override {
-        NoteIfActive("Release font");
-        return RefCounted::Release();
-    }
-};
+// Read back through the device's own Get calls, as any device would answer them.
+DrawState StateNow(IDirect3DDevice9* device) {
+    DrawState s{};
+    device->GetTransform(D3DTS_WORLD, &s.world);
+    device->GetTransform(D3DTS_VIEW, &s.view);
+    device->GetTransform(D3DTS_PROJECTION, &s.projection);
+    device->GetMaterial(&s.material);
+    device->GetTexture(0, &s.texture);
+    if (s.texture) s.texture->Release();
+    device->GetRenderState(D3DRS_FILLMODE, &s.fillMode);
+    device->GetRenderState(D3DRS_CULLMODE, &s.cullMode);
+    device->GetRenderState(D3DRS_LIGHTING, &s.lighting);
+    return s;
+}
+
+// Stamps a draw with where it stands in the device's frame and keeps it.
+void Reached(Draw draw) {
+    Scene* scene = Scene::Current();
+    if (!scene) return;
+    draw.inScene = scene->device->InScene();
+    draw.deviceCalls = scene->device->Calls().size();
+    scene->draws.push_back(std::move(draw));
+}
 
 }  // namespace
 
 Scene::Scene(platform::RecordingDevice* device_) : device(device_) {
     current = this;
-    deviceSeen_ = device->Calls().size();
 }
 
 Scene::~Scene() {
@@ -110,29 +65,11 @@ Scene* Scene::Current() {
     return current;
 }
 
-void Scene::Note(const std::string& line) {
-    Lines();
-    lines_.push_back(line);
-}
-
-void Scene::SkipDeviceCalls() {
-    deviceSeen_ = device->Calls().size();
-}
-
-const std::vector<std::string>& Scene::Lines() {
-    const auto& calls = device->Calls();
-    for (; deviceSeen_ < calls.size(); ++deviceSeen_) lines_.push_back(calls[deviceSeen_]);
-    return lines_;
-}
-
-void Scene::ClearLines() {
-    Lines();
-    lines_.clear();
-}
-
-FakeMesh::FakeMesh(std::string name, DWORD faces, DWORD vertices, DWORD bytesPerVertex,
-                   DWORD options, DWORD fvf, DWORD subsets, const void* adjacency)
-    : name_(std::move(name)),
+FakeMesh::FakeMesh(IDirect3DDevice9* device, std::string file, DWORD faces, DWORD vertices,
+                   DWORD bytesPerVertex, DWORD options, DWORD fvf, DWORD subsets,
+                   const void* adjacency)
+    : device_(device),
+      file_(std::move(file)),
       faces_(faces),
       vertices_(vertices),
       bytesPerVertex_(bytesPerVertex),
@@ -141,25 +78,29 @@ FakeMesh::FakeMesh(std::string name, DWORD faces, DWORD vertices, DWORD bytesPer
       subsets_(subsets),
       adjacency_(adjacency),
       vertexBytes_(vertices * bytesPerVertex, 0xCD),
-      indexBytes_(faces * 3 * ((options & D3DXMESH_32BIT) ? 4 : 2), 0xCD) {}
+      indexBytes_(faces * 3 * ((options & D3DXMESH_32BIT) ? 4 : 2), 0xCD) {
+    device_->AddRef();
+}
 
 FakeMesh::~FakeMesh() {
     Scene* scene = Scene::Current();
     if (scene && scene->ground == this) scene->ground = nullptr;
+    device_->Release();
 }
 
-ULONG FakeMesh::Release() {
-    NoteIfActive("Release " + name_);
-    return RefCounted::Release();
-}
-
+// A subset the mesh does not have draws nothing, as in D3DX.
 HRESULT FakeMesh::DrawSubset(DWORD attribId) {
-    NoteIfActive(Format("%s DrawSubset %u", name_.c_str(), attribId));
+    if (attribId >= subsets_) return S_OK;
+    Draw draw;
+    draw.mesh = file_;
+    draw.subset = attribId;
+    draw.state = StateNow(device_);
+    Reached(draw);
     return S_OK;
 }
 
-HRESULT FakeMesh::GetDevice(IDirect3DDevice9**) {
-    return E_NOTIMPL;
+HRESULT FakeMesh::GetDevice(IDirect3DDevice9** device) {
+    return HandOutDevice(device_, device);
 }
 HRESULT FakeMesh::GetVertexBuffer(IDirect3DVertexBuffer9**) {
     return E_NOTIMPL;
@@ -169,29 +110,35 @@ HRESULT FakeMesh::GetIndexBuffer(IDirect3DIndexBuffer9**) {
 }
 
 HRESULT FakeMesh::LockVertexBuffer(DWORD flags, void** data) {
-    NoteIfActive(Format("%s LockVertexBuffer 0x%x", name_.c_str(), flags));
+    if (vertexLocked_) return D3DERR_INVALIDCALL;
+    vertexLocked_ = true;
+    vertexLockFlags_ = flags;
     *data = vertexBytes_.data();
     return S_OK;
 }
 
 HRESULT FakeMesh::UnlockVertexBuffer() {
-    NoteIfActive(name_ + " UnlockVertexBuffer");
+    if (!vertexLocked_) return D3DERR_INVALIDCALL;
+    vertexLocked_ = false;
     return S_OK;
 }
 
 HRESULT FakeMesh::LockIndexBuffer(DWORD flags, void** data) {
-    NoteIfActive(Format("%s LockIndexBuffer 0x%x", name_.c_str(), flags));
+    if (indexLocked_) return D3DERR_INVALIDCALL;
+    indexLocked_ = true;
+    indexLockFlags_ = flags;
     *data = indexBytes_.data();
     return S_OK;
 }
 
 HRESULT FakeMesh::UnlockIndexBuffer() {
-    NoteIfActive(name_ + " UnlockIndexBuffer");
+    if (!indexLocked_) return D3DERR_INVALIDCALL;
+    indexLocked_ = false;
     return S_OK;
 }
 
 HRESULT FakeMesh::GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) {
-    NoteIfActive(Format("%s GetAttributeTable %s", name_.c_str(), Given(table)));
+    if (table) return E_NOTIMPL;
     *size = attributeTableSize_;
     return S_OK;
 }
@@ -208,11 +155,86 @@ HRESULT FakeMesh::GenerateAdjacency(float, DWORD*) {
 
 HRESULT FakeMesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut,
                                   DWORD* faceRemap, ID3DXBuffer** vertexRemap) {
-    const char* adjacency = !adjacencyIn ? "null" : adjacencyIn == adjacency_ ? "loaded" : "other";
-    NoteIfActive(Format("%s OptimizeInplace 0x%x %s %s %s %s", name_.c_str(), flags, adjacency,
-                        Given(adjacencyOut), Given(faceRemap), Given(vertexRemap)));
+    optimization_.done = true;
+    optimization_.flags = flags;
+    optimization_.loaderAdjacency = adjacencyIn && adjacencyIn == adjacency_;
+    optimization_.outputs = adjacencyOut || faceRemap || vertexRemap;
+    // A remap buffer asked for is handed out, so one the caller drops shows as a leak.
+    if (vertexRemap) *vertexRemap = new FakeBuffer(vertices_ * sizeof(DWORD));
     attributeTableSize_ = subsets_;
     return S_OK;
+}
+
+FakeSprite::FakeSprite(IDirect3DDevice9* device) : device_(device) {
+    device_->AddRef();
+}
+
+FakeSprite::~FakeSprite() {
+    device_->Release();
+}
+
+HRESULT FakeSprite::GetDevice(IDirect3DDevice9** device) {
+    return HandOutDevice(device_, device);
+}
+
+HRESULT FakeSprite::Begin(DWORD flags) {
+    if (begun_) return D3DERR_INVALIDCALL;
+    begun_ = true;
+    flags_ = flags;
+    return S_OK;
+}
+
+void FakeSprite::Queue(const fake::Draw& text) {
+    fake::Draw queued = text;
+    queued.sprite = this;
+    queued.spriteFlags = flags_;
+    queued_.push_back(queued);
+}
+
+HRESULT FakeSprite::Flush() {
+    if (!begun_) return D3DERR_INVALIDCALL;
+    for (const fake::Draw& text : queued_) Reached(text);
+    queued_.clear();
+    return S_OK;
+}
+
+HRESULT FakeSprite::End() {
+    const HRESULT hr = Flush();
+    begun_ = false;
+    return hr;
+}
+
+FakeFont::FakeFont(IDirect3DDevice9* device, FontRequest request)
+    : device_(device), request_(std::move(request)) {
+    device_->AddRef();
+}
+
+FakeFont::~FakeFont() {
+    device_->Release();
+}
+
+HRESULT FakeFont::GetDevice(IDirect3DDevice9** device) {
+    return HandOutDevice(device_, device);
+}
+
+INT FakeFont::DrawTextW(ID3DXSprite* sprite, LPCWSTR text, INT count, LPRECT rect, DWORD format,
+                        D3DCOLOR color) {
+    if (!text || !rect) return 0;
+    Draw draw;
+    draw.isText = true;
+    const std::size_t length = count < 0 ? std::wcslen(text) : static_cast<std::size_t>(count);
+    draw.text = win32host::Utf8FromWide(std::wstring(text, length).c_str());
+    draw.rect = *rect;
+    draw.format = format;
+    draw.color = color;
+    if (!sprite) {
+        Reached(draw);
+        return 24;
+    }
+    auto* ours = static_cast<FakeSprite*>(sprite);
+    if (!ours->Begun()) return 0;  // D3DX refuses a sprite outside Begin/End
+    ours->Queue(draw);
+    return 24;
 }
 
 }  // namespace fake
@@ -223,41 +245,42 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                            ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
     Scene* scene = Scene::Current();
-    const std::string name = win32host::Utf8FromWide(fileName);
-    scene->Note(fake::Format("D3DXLoadMeshFromXW %s 0x%x %s %s %s %s %s %s", name.c_str(), options,
-                             device == scene->device ? "device" : "other-device",
-                             fake::Given(adjacency), fake::Given(materials),
-                             fake::Given(effectInstances), fake::Given(numMaterials),
-                             fake::Given(mesh)));
+    if (!device || !mesh) return D3DERR_INVALIDCALL;
     auto file = scene->meshFiles.find(fileName);
     if (file == scene->meshFiles.end()) return D3DXERR_INVALIDDATA;
 
     const DWORD faces = 4;
-    auto* adjacencyBuffer = new fake::FakeBuffer(name + " adjacency", faces * 3 * sizeof(DWORD));
-    const std::size_t count = file->second.materials.size();
-    auto* materialBuffer =
-        new fake::FakeBuffer(name + " materials", (count ? count : 1) * sizeof(D3DXMATERIAL));
-    auto* entries = static_cast<D3DXMATERIAL*>(materialBuffer->GetBufferPointer());
-    for (std::size_t i = 0; i < count; ++i) {
-        entries[i].MatD3D = file->second.materials[i];
-        entries[i].pTextureFilename = nullptr;
+    const void* adjacencyData = nullptr;
+    if (adjacency) {
+        auto* buffer = new fake::FakeBuffer(faces * 3 * sizeof(DWORD));
+        adjacencyData = buffer->GetBufferPointer();
+        *adjacency = buffer;
     }
-    *adjacency = adjacencyBuffer;
-    *materials = materialBuffer;
-    *numMaterials = static_cast<DWORD>(count);
-    *mesh = new fake::FakeMesh(name, faces, 4, 24, options, D3DFVF_XYZ | D3DFVF_NORMAL,
-                               file->second.subsets, adjacencyBuffer->GetBufferPointer());
+    const std::size_t count = file->second.materials.size();
+    if (materials) {
+        auto* buffer = new fake::FakeBuffer((count ? count : 1) * sizeof(D3DXMATERIAL));
+        auto* entries = static_cast<D3DXMATERIAL*>(buffer->GetBufferPointer());
+        for (std::size_t i = 0; i < count; ++i) {
+            entries[i].MatD3D = file->second.materials[i];
+            entries[i].pTextureFilename = nullptr;
+        }
+        *materials = buffer;
+    }
+    // Asked for, the effect instances come back too, and must then be released.
+    if (effectInstances) *effectInstances = new fake::FakeBuffer(count * 16);
+    if (numMaterials) *numMaterials = static_cast<DWORD>(count);
+    *mesh = new fake::FakeMesh(device, win32host::Utf8FromWide(fileName), faces, 4, 24, options,
+                               D3DFVF_XYZ | D3DFVF_NORMAL, file->second.subsets, adjacencyData);
     return S_OK;
 }
 
 HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf,
                           IDirect3DDevice9* device, ID3DXMesh** mesh) {
     Scene* scene = Scene::Current();
-    scene->Note(fake::Format("D3DXCreateMeshFVF %u %u 0x%x 0x%x %s", numFaces, numVertices, options,
-                             fvf, device == scene->device ? "device" : "other-device"));
+    if (!device || !mesh) return D3DERR_INVALIDCALL;
     if (!scene->groundCreates) return E_OUTOFMEMORY;
     auto* ground =
-        new fake::FakeMesh("ground", numFaces, numVertices, 20, options, fvf, 1, nullptr);
+        new fake::FakeMesh(device, "ground", numFaces, numVertices, 20, options, fvf, 1, nullptr);
     scene->ground = ground;
     *mesh = ground;
     return S_OK;
@@ -266,13 +289,11 @@ HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWOR
 HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
                                    IDirect3DTexture9** texture) {
     Scene* scene = Scene::Current();
-    scene->Note(fake::Format("D3DXCreateTextureFromFileW %s %s",
-                             device == scene->device ? "device" : "other-device",
-                             win32host::Utf8FromWide(fileName).c_str()));
+    if (!device || !texture) return D3DERR_INVALIDCALL;
     if (!scene->textureLoads) return D3DXERR_INVALIDDATA;
     const HRESULT hr =
         device->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture, nullptr);
-    scene->SkipDeviceCalls();
+    if (SUCCEEDED(hr)) scene->texturesMade[win32host::Utf8FromWide(fileName)] = *texture;
     return hr;
 }
 
@@ -280,20 +301,18 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
                         UINT mipLevels, BOOL italic, DWORD charSet, DWORD outputPrecision,
                         DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName, ID3DXFont** font) {
     Scene* scene = Scene::Current();
-    scene->Note(fake::Format("D3DXCreateFontW %s %d %u %u %u %d %u %u %u %u %s",
-                             device == scene->device ? "device" : "other-device", height, width,
-                             weight, mipLevels, italic, charSet, outputPrecision, quality,
-                             pitchAndFamily, win32host::Utf8FromWide(faceName).c_str()));
+    if (!device || !font) return D3DERR_INVALIDCALL;
     if (!scene->fontCreates) return E_FAIL;
-    *font = new fake::FakeFont();
+    *font = new fake::FakeFont(
+        device, {height, width, weight, mipLevels, italic, charSet, outputPrecision, quality,
+                 pitchAndFamily, win32host::Utf8FromWide(faceName)});
     return S_OK;
 }
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
     Scene* scene = Scene::Current();
-    scene->Note(
-        fake::Format("D3DXCreateSprite %s", device == scene->device ? "device" : "other-device"));
+    if (!device || !sprite) return D3DERR_INVALIDCALL;
     if (!scene->spriteCreates) return E_FAIL;
-    *sprite = new fake::FakeSprite();
+    *sprite = new fake::FakeSprite(device);
     return S_OK;
 }
