@@ -322,7 +322,8 @@ TEST_F(HostileXFileTest, ThingsThatAreNotMeshFilesAreRefusedUnread) {
 }
 
 TEST_F(HostileXFileTest, SharedEdgesAndPositionsLoadInBoundedTime) {
-    const std::size_t faces = 200000;
+    // Enough that a scan per face or per corner, as these were matched before, outlasts the alarm.
+    const std::size_t faces = 100000;
     struct Case {
         const char* label;
         std::string bytes;
