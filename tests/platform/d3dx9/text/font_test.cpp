@@ -17,8 +17,8 @@
 
 namespace {
 
-using testsupport::DrawnQuad;
-using testsupport::DrawnQuads;
+using testing_support::DrawnQuad;
+using testing_support::DrawnQuads;
 
 const wchar_t kTitleText[] = L"Veerbird!\n[시작하려면 엔터키를 누르세요]";
 const wchar_t kResultText[] = L"격추당했습니다!\n당신의 기록 :   12.  5\n[엔터키를 누르세요]";
@@ -34,7 +34,7 @@ HRESULT CreateGameFont(IDirect3DDevice9* device, ID3DXFont** font, LPCWSTR face 
                            font);
 }
 
-class FontTest : public testsupport::DeviceTest {
+class FontTest : public testing_support::DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
@@ -214,7 +214,7 @@ TEST_F(FontTest, ReturnsTheHeightOfItsLinesAndCalcRectDrawsNothing) {
         RECT measured = area;
         EXPECT_EQ(font_->DrawTextW(nullptr, c.text, -1, &measured, DT_CALCRECT, 0xFFFFFFFF),
                   c.lines * kCellHeight);
-        EXPECT_EQ(testsupport::CountCalls(*device_, "DrawIndexedPrimitive"), 0);
+        EXPECT_EQ(testing_support::CountCalls(*device_, "DrawIndexedPrimitive"), 0);
         EXPECT_EQ(measured.left, 0);
         EXPECT_EQ(measured.top, 350);
         EXPECT_EQ(measured.bottom, 350 + c.lines * kCellHeight);

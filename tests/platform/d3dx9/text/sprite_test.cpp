@@ -12,12 +12,12 @@
 
 namespace {
 
-using testsupport::DrawnQuad;
-using testsupport::DrawnQuads;
+using testing_support::DrawnQuad;
+using testing_support::DrawnQuads;
 
 constexpr DWORD kGameFlags = D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE;
 
-class SpriteTest : public testsupport::DeviceTest {
+class SpriteTest : public testing_support::DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
@@ -146,7 +146,7 @@ TEST_F(SpriteTest, BeginSetsItsOwnStateAndEndPutsEveryStateBack) {
         DrawAt(textureA_, 10, 10);
         DrawAt(textureB_, 50, 10);
         EXPECT_EQ(sprite_->End(), D3D_OK);
-        EXPECT_EQ(testsupport::CountCalls(*device_, "DrawIndexedPrimitive"), 2);
+        EXPECT_EQ(testing_support::CountCalls(*device_, "DrawIndexedPrimitive"), 2);
         ExpectSameState(before, device_->State());
         device_->ClearCalls();
     }
@@ -233,7 +233,7 @@ TEST_F(SpriteTest, SortTextureGroupsQuadsByTextureKeepingTheirOrder) {
         ASSERT_EQ(sprite_->Begin(c.flags), D3D_OK);
         for (int i = 0; i < 5; ++i) DrawAt(i % 2 == 0 ? textureA_ : textureB_, 100.0f * i, 0);
         ASSERT_EQ(sprite_->End(), D3D_OK);
-        EXPECT_EQ(testsupport::CountCalls(*device_, "DrawIndexedPrimitive"), c.draws);
+        EXPECT_EQ(testing_support::CountCalls(*device_, "DrawIndexedPrimitive"), c.draws);
         const std::vector<DrawnQuad> quads = DrawnQuads(*device_, sprite_);
         ASSERT_EQ(quads.size(), 5u);
         const bool wide = quads[0].right - quads[0].left == 64;
@@ -267,7 +267,7 @@ TEST_F(SpriteTest, LongQueuesAreDrawnInSeveralBatches) {
         }
     }
     EXPECT_EQ(primitives, static_cast<unsigned>(quads * 2));
-    EXPECT_EQ(testsupport::CountCalls(*device_, "DrawIndexedPrimitive"), 2);
+    EXPECT_EQ(testing_support::CountCalls(*device_, "DrawIndexedPrimitive"), 2);
 }
 
 TEST_F(SpriteTest, MisuseIsRefused) {
@@ -284,7 +284,7 @@ TEST_F(SpriteTest, MisuseIsRefused) {
     const RECT inverted = {10, 0, 0, 10};
     EXPECT_EQ(sprite_->Draw(textureA_, &inverted, nullptr, &origin, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(sprite_->End(), D3D_OK);
-    EXPECT_EQ(testsupport::CountCalls(*device_, "DrawIndexedPrimitive"), 0);
+    EXPECT_EQ(testing_support::CountCalls(*device_, "DrawIndexedPrimitive"), 0);
 
     ID3DXSprite* none = reinterpret_cast<ID3DXSprite*>(1);
     EXPECT_EQ(D3DXCreateSprite(nullptr, &none), D3DERR_INVALIDCALL);

@@ -7,7 +7,7 @@
 #include "platform/d3dx9/text/sprite.h"
 #include "platform/d3dx9/text/text_internal.h"
 
-namespace testsupport {
+namespace testing_support {
 
 std::vector<DrawnQuad> DrawnQuads(const platform::RecordingDevice& device, ID3DXSprite* sprite) {
     std::vector<DrawnQuad> quads;
@@ -53,7 +53,7 @@ int CountCalls(const platform::RecordingDevice& device, const std::string& prefi
     return count;
 }
 
-}  // namespace testsupport
+}  // namespace testing_support
 
 // fontconfig keeps a few hundred bytes from its own initialisation unreachable; that is its
 // leak, not ours, and a sanitizer build must still fail on ours.

@@ -10,7 +10,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 
-namespace testsupport {
+namespace testing_support {
 
 struct DrawnQuad {
     float left, top, right, bottom;  // vertex positions, back-buffer pixels
@@ -41,4 +41,4 @@ class DeviceTest : public ::testing::Test {
     long liveBefore_ = 0;
 };
 
-}  // namespace testsupport
+}  // namespace testing_support
