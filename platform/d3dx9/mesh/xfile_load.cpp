@@ -376,7 +376,7 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
         const xfile::Header header = xfile::ReadHeader(bytes, size);
         text = header.encoding == xfile::Encoding::Text;
         XScene scene;
-        {
+        {  // the inflated data is gone before the merge needs its memory
             std::vector<std::uint8_t> inflated;
             const std::uint8_t* body = bytes + 16;
             std::size_t bodySize = size - 16;
