@@ -15,7 +15,7 @@
 namespace {
 
 TEST(RenderAllocations, PlayAndResultFramesAllocateNothingOnceWarm) {
-    media::ScratchDir dir;
+    media_fixture::ScratchDir dir;
     ASSERT_TRUE(dir.Entered());
     dir.WriteAll();
     const long liveBefore = platform::LiveObjectCount();

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace media {
+namespace media_fixture {
 
 // Two quads' worth of faces, two materials, one per face.
 inline const char kBirdX[] = R"(xof 0302txt 0032
@@ -122,4 +122,4 @@ class ScratchDir {
     bool entered_ = false;
 };
 
-}  // namespace media
+}  // namespace media_fixture

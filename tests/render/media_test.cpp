@@ -38,7 +38,7 @@ class MediaTest : public ::testing::Test {
     }
 
     long liveBefore_ = 0;
-    media::ScratchDir dir_;
+    media_fixture::ScratchDir dir_;
     platform::RecordingDevice* device_ = nullptr;
     std::unique_ptr<Game> game_;
 };
@@ -112,7 +112,8 @@ TEST_F(MediaTest, WithAllMediaMissingOnlyGroundFontAndSpriteExist) {
 
 TEST_F(MediaTest, DamagedMeshFileIsSkipped) {
     WriteAllMedia();
-    media::Write("Bird.X", std::string(media::kBirdX, 60));  // cut short inside the vertex list
+    media_fixture::Write(
+        "Bird.X", std::string(media_fixture::kBirdX, 60));  // cut short inside the vertex list
     Load();
     EXPECT_EQ(nullptr, game_->birdMesh);
     EXPECT_TRUE(game_->birdMaterials.empty());
