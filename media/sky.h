@@ -1,4 +1,8 @@
 // The ground texture: a sky seen from above, its mip chain, DXT1 compression and the DDS file.
+//
+// The halving and the DXT1 decode here are the generator's own, not the texture loader's: the
+// media tests read what the loader made of Skies.dds with them, so a fault in the loader's
+// decode cannot hide behind the same code on both sides, and the generator links no platform.
 #pragma once
 
 #include <cstdint>
