@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libepoxy-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libstb-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev fonts-nanum fonts-liberation2 libgl1-mesa-dri libegl-mesa0
-  clang-format dpkg-dev
+  clang-format dpkg-dev xvfb
 )
 
 missing=()

@@ -3,8 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/formats.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -141,9 +143,9 @@ HRESULT StateDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     Log("Reset");
     if (!params) return D3DERR_INVALIDCALL;
     if (defaultPoolResources_ > 0) {
-        std::fprintf(stderr,
-                     "IDirect3DDevice9::Reset: %d resource(s) of the default pool still exist\n",
-                     defaultPoolResources_);
+        // The framework expects this and re-creates the device: no news for a player.
+        platform::log::Note("IDirect3DDevice9::Reset: " + std::to_string(defaultPoolResources_) +
+                            " resource(s) of the default pool still exist");
         return D3DERR_INVALIDCALL;
     }
     D3DPRESENT_PARAMETERS next = *params;

@@ -67,14 +67,14 @@ class Backend {
     // Shows the window once its first frame can be drawn; hides it when the run closes.
     virtual void RevealWindow() = 0;
     virtual void ConcealWindow() = 0;
-    // Sizes the window (or goes full screen) before a device is created or reset for mode.
+    // Sizes the window (or goes full screen at the display's own resolution, with no mode
+    // change) before a device is created or reset for mode. The back buffer keeps its size.
     virtual void ApplyWindowMode(const WindowMode& mode) = 0;
-    // The display's size, for a full-screen back buffer; false when unknown.
-    virtual bool DesktopSize(int* width, int* height) = 0;
     // The next waiting window message, without waiting; false when none waits. Each platform
     // event becomes the messages Windows would send, in Windows' order.
     virtual bool PollMessage(WindowMessage* message) = 0;
-    // Whether the key of virtualKey is held now (GetAsyncKeyState without a key script).
+    // Whether the key of virtualKey is held now (GetAsyncKeyState without a key script), on
+    // the keyboard or on a gamepad standing in for it.
     virtual bool KeyHeld(int virtualKey) = 0;
 
     // A new Direct3D object with one reference for the caller, or null when the platform has

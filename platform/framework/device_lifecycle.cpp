@@ -21,14 +21,8 @@ DXUTDeviceSettings SettingsFor(const DeviceCandidate& candidate) {
                                ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     D3DPRESENT_PARAMETERS& pp = s.d3d9.pp;
-    int width = f.device.windowedWidth;
-    int height = f.device.windowedHeight;
-    if (!candidate.windowed && !PlatformBackend().DesktopSize(&width, &height)) {
-        width = f.device.windowedWidth;
-        height = f.device.windowedHeight;
-    }
-    pp.BackBufferWidth = static_cast<UINT>(width);
-    pp.BackBufferHeight = static_cast<UINT>(height);
+    pp.BackBufferWidth = static_cast<UINT>(f.device.backBufferWidth);
+    pp.BackBufferHeight = static_cast<UINT>(f.device.backBufferHeight);
     pp.BackBufferFormat = candidate.backBufferFormat;
     pp.BackBufferCount = 1;
     pp.MultiSampleType = D3DMULTISAMPLE_NONE;
@@ -165,14 +159,13 @@ HRESULT ChangeDevice(DXUTDeviceSettings next) {
                     "The program refused the settings of every compatible Direct3D device.");
     }
     const D3DPRESENT_PARAMETERS& pp = next.d3d9.pp;
-    if (pp.Windowed) {
-        f.device.windowedWidth = static_cast<int>(pp.BackBufferWidth);
-        f.device.windowedHeight = static_cast<int>(pp.BackBufferHeight);
-    }
+    // A size the program chose in its callback holds for later toggles too.
+    f.device.backBufferWidth = static_cast<int>(pp.BackBufferWidth);
+    f.device.backBufferHeight = static_cast<int>(pp.BackBufferHeight);
     WindowMode mode;
     mode.windowed = pp.Windowed != FALSE;
-    mode.width = static_cast<int>(pp.BackBufferWidth);
-    mode.height = static_cast<int>(pp.BackBufferHeight);
+    mode.width = f.device.windowWidth;
+    mode.height = f.device.windowHeight;
     mode.showCursorFullScreen = f.setup.showCursorFullScreen;
     mode.clipCursorFullScreen = f.setup.clipCursorFullScreen;
     PlatformBackend().ApplyWindowMode(mode);
@@ -217,9 +210,10 @@ HRESULT CreateFirstDevice(bool windowed, int suggestedWidth, int suggestedHeight
         return Fail(DXUT_EXIT_NO_COMPATIBLE_DEVICE, DXUTERR_NOCOMPATIBLEDEVICES,
                     "Could not find any compatible Direct3D devices.");
 
-    f.device.windowedWidth = o.width.value_or(suggestedWidth > 0 ? suggestedWidth : kDefaultWidth);
-    f.device.windowedHeight =
-        o.height.value_or(suggestedHeight > 0 ? suggestedHeight : kDefaultHeight);
+    f.device.backBufferWidth = suggestedWidth > 0 ? suggestedWidth : kDefaultWidth;
+    f.device.backBufferHeight = suggestedHeight > 0 ? suggestedHeight : kDefaultHeight;
+    f.device.windowWidth = o.width.value_or(f.device.backBufferWidth);
+    f.device.windowHeight = o.height.value_or(f.device.backBufferHeight);
     return ChangeDevice(SettingsFor(*best));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/framework/device_lifecycle.h"
 #include "platform/framework/errors.h"
 #include "platform/framework/framework_state.h"
+#include "platform/log/log.h"
 #include "platform/win32/host.h"
 #include "platform/win32/wide_text.h"
 
@@ -78,6 +79,16 @@ HRESULT DXUTInit(bool parseCommandLine, bool showMsgBoxOnError, const WCHAR* ext
         return Fail(parsed.error == OptionError::kUnsupportedApi ? DXUT_EXIT_NO_DIRECT3D
                                                                  : DXUT_EXIT_CALLED_INCORRECTLY,
                     DXUTERR_INVALIDCALL, parsed.message);
+    if (s.options.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        std::fflush(stdout);
+        // The run ends here with code 0: every later call returns at once, as after a failure,
+        // so no window or display is needed.
+        f.loop.failed = true;
+        f.loop.quitting = true;
+        return S_FALSE;
+    }
+    if (s.options.verbose) platform::log::SetVerbose(true);
 
     if (!s.options.keysFile.empty()) {
         std::string error;

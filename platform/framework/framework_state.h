@@ -68,8 +68,12 @@ struct DeviceState {
     std::vector<DeviceCandidate> candidates;
     IDirect3DDevice9* device = nullptr;
     DXUTDeviceSettings settings{};
-    int windowedWidth = kDefaultWidth;
-    int windowedHeight = kDefaultHeight;
+    // The back buffer keeps the program's size in every mode and window size: the game lays
+    // out its picture for it, and Present scales it into the window.
+    int backBufferWidth = kDefaultWidth;
+    int backBufferHeight = kDefaultHeight;
+    int windowWidth = kDefaultWidth;  // client size while windowed: -width/-height, or a resize
+    int windowHeight = kDefaultHeight;
     bool objectsCreated = false;  // the created callback succeeded; destroyed is owed
     bool objectsReset = false;    // the reset callback succeeded; lost is owed
     bool lost = false;

@@ -33,6 +33,8 @@ struct Options {
     std::string keysFile;
     std::vector<CaptureRequest> captures;
     bool headless = false;
+    bool verbose = false;  // notes on stderr that only a developer wants
+    bool help = false;     // print the options and end the run before anything opens
 };
 
 // Exit code of a refused option: a malformed value is a call made incorrectly; asking for a
@@ -48,6 +50,15 @@ struct ParseResult {
 // Parses args (the program name excluded) into options, later arguments overriding earlier
 // ones. Stops at the first refused argument.
 ParseResult ParseOptions(const std::vector<std::string>& args, Options* options);
+
+// One line of -help: the option's forms and what it does, as the README's options table has it.
+struct OptionHelp {
+    const char* names;
+    const char* text;
+};
+const std::vector<OptionHelp>& OptionHelpLines();
+// The text -help prints: a heading, then one line per option.
+std::string HelpText();
 
 // Splits a Windows-style command line: blanks separate arguments, double quotes group.
 std::vector<std::string> SplitCommandLine(const std::wstring& commandLine);

@@ -1,10 +1,13 @@
 // The desktop back-end: an SDL window and its events, SDL's keyboard and message boxes, the
 // Direct3D 9 device on OpenGL, and SDL's clock.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <thread>
 
 #include "platform/framework/backend.h"
@@ -12,6 +15,7 @@
 #include "platform/framework/icon.h"
 #include "platform/framework/sdl_input.h"
 #include "platform/gl/capture.h"
+#include "platform/log/log.h"
 
 namespace platform::framework {
 
@@ -20,6 +24,44 @@ namespace {
 bool IsOffscreenDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
+
+// SDL's own log lines are for developers.
+void NoteSdlLog(void*, int, SDL_LogPriority, const char* message) {
+    platform::log::Note(std::string("SDL: ") + message);
+}
+
+// Holds what libraries write straight to stderr while SDL starts (libwayland's line about
+// XDG_RUNTIME_DIR when there is no display, for one) and hands it over as notes.
+class StderrHeld {
+  public:
+    StderrHeld() {
+        std::fflush(stderr);
+        held_ = std::tmpfile();
+        saved_ = held_ ? dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0) dup2(fileno(held_), STDERR_FILENO);
+    }
+    ~StderrHeld() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            std::rewind(held_);
+            char line[1024];
+            while (std::fgets(line, sizeof line, held_)) {
+                std::string text = line;
+                if (!text.empty() && text.back() == '\n') text.pop_back();
+                platform::log::Note(text);
+            }
+        }
+        if (held_) std::fclose(held_);
+    }
+    StderrHeld(const StderrHeld&) = delete;
+    StderrHeld& operator=(const StderrHeld&) = delete;
+
+  private:
+    std::FILE* held_ = nullptr;
+    int saved_ = -1;
+};
 
 void SetProgramIcon(SDL_Window* window) {
     SDL_Surface* icon =
@@ -34,7 +76,16 @@ class SdlBackend final : public Backend {
   public:
     bool Start(bool headless, std::string* error) override {
         if (headless) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_LogSetOutputFunction(&NoteSdlLog, nullptr);
+        int video = 0;
+        {
+            StderrHeld held;
+            video = SDL_Init(SDL_INIT_VIDEO);
+            // Without pads the game still plays on the keyboard.
+            if (video == 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+                platform::log::Note(std::string("No gamepads: ") + SDL_GetError());
+        }
+        if (video != 0) {
             *error = std::string("Could not open the display (") + SDL_GetError() +
                      "); -headless runs without one.";
             return false;
@@ -53,11 +104,13 @@ class SdlBackend final : public Backend {
     }
 
     void Stop() override {
+        gamepads_.CloseAll();
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         if (started_) SDL_Quit();
         started_ = false;
-        centred_ = true;
+        requestedX_ = requestedY_ = SDL_WINDOWPOS_CENTERED;
+        coveringDisplay_ = false;
         pending_.clear();
     }
 
@@ -77,11 +130,12 @@ class SdlBackend final : public Backend {
     bool OpenWindow(const WindowRequest& request, std::string* error) override {
         const int x = request.x.value_or(SDL_WINDOWPOS_CENTERED);
         const int y = request.y.value_or(SDL_WINDOWPOS_CENTERED);
-        centred_ = x == SDL_WINDOWPOS_CENTERED && y == SDL_WINDOWPOS_CENTERED;
+        requestedX_ = x;
+        requestedY_ = y;
         // Hidden until the device exists, so the first thing shown is a frame; the device's
         // settings size it.
         window_ = SDL_CreateWindow(request.title.c_str(), x, y, 640, 480,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!window_) {
             *error = std::string("Could not create the window: ") + SDL_GetError();
             return false;
@@ -104,29 +158,33 @@ class SdlBackend final : public Backend {
         if (!window_) return;
         if (mode.windowed) {
             SDL_SetWindowFullscreen(window_, 0);
+            if (coveringDisplay_) SDL_SetWindowBordered(window_, SDL_TRUE);
+            coveringDisplay_ = false;
             SDL_SetWindowSize(window_, mode.width, mode.height);
-            if (centred_)
-                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            SDL_SetWindowPosition(window_, requestedX_, requestedY_);
             SDL_SetWindowGrab(window_, SDL_FALSE);
             SDL_ShowCursor(SDL_ENABLE);
         } else {
-            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_Rect display{};
+            if (OnBareXServer(window_) && SDL_GetDisplayBounds(DisplayIndex(), &display) == 0) {
+                // Nobody would act on SDL's request for full screen: cover the display
+                // ourselves, at its own resolution.
+                coveringDisplay_ = true;
+                SDL_SetWindowBordered(window_, SDL_FALSE);
+                SDL_SetWindowPosition(window_, display.x, display.y);
+                SDL_SetWindowSize(window_, display.w, display.h);
+            } else {
+                SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
             SDL_SetWindowGrab(window_, mode.clipCursorFullScreen ? SDL_TRUE : SDL_FALSE);
             SDL_ShowCursor(mode.showCursorFullScreen ? SDL_ENABLE : SDL_DISABLE);
         }
     }
 
-    bool DesktopSize(int* width, int* height) override {
-        SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(DisplayIndex(), &mode) != 0 || mode.w <= 0) return false;
-        *width = mode.w;
-        *height = mode.h;
-        return true;
-    }
-
     bool PollMessage(WindowMessage* message) override {
         SDL_Event event;
         while (pending_.empty() && SDL_PollEvent(&event)) {
+            gamepads_.HandleEvent(event);
             int width = 0;
             int height = 0;
             if (window_) SDL_GetWindowSize(window_, &width, &height);
@@ -139,7 +197,9 @@ class SdlBackend final : public Backend {
         return true;
     }
 
-    bool KeyHeld(int virtualKey) override { return KeyboardHeld(virtualKey); }
+    bool KeyHeld(int virtualKey) override {
+        return KeyboardHeld(virtualKey) || gamepads_.Held(virtualKey);
+    }
 
     IDirect3D9* CreateDirect3D() override { return Direct3DCreate9(D3D_SDK_VERSION); }
 
@@ -186,9 +246,13 @@ class SdlBackend final : public Backend {
 
     bool started_ = false;
     SDL_Window* window_ = nullptr;
-    bool centred_ = true;
+    // Where the window goes whenever it is windowed: centred unless -startx/-starty.
+    int requestedX_ = SDL_WINDOWPOS_CENTERED;
+    int requestedY_ = SDL_WINDOWPOS_CENTERED;
+    bool coveringDisplay_ = false;  // full screen done by hand, without a window manager
     // The messages of an event not yet handed out: one event can make several.
     std::deque<WindowMessage> pending_;
+    SdlGamepads gamepads_;
 };
 
 }  // namespace

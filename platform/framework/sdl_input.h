@@ -1,5 +1,5 @@
 // SDL input as Win32 sees it: events as the window messages a Win32 program receives, with
-// Win32-style parameters, and the keyboard's state by virtual key.
+// Win32-style parameters, and the keyboard's and gamepads' state by virtual key.
 #pragma once
 
 #include <SDL.h>
@@ -20,5 +20,24 @@ std::vector<WindowMessage> TranslateEvent(const SDL_Event& event, int windowWidt
 
 // Whether the key of virtualKey is held now, from SDL's keyboard state.
 bool KeyboardHeld(int virtualKey);
+
+// True when window is on an X server with no window manager to make it full screen (a bare X
+// session, a kiosk, Xvfb); false elsewhere, also off X11.
+bool OnBareXServer(SDL_Window* window);
+
+// The gamepads plugged in, through SDL's game controller interface (SDL_INIT_GAMECONTROLLER).
+class SdlGamepads {
+  public:
+    // Opens a pad on SDL_CONTROLLERDEVICEADDED (also sent for those plugged in at start) and
+    // closes it on SDL_CONTROLLERDEVICEREMOVED; other events change nothing.
+    void HandleEvent(const SDL_Event& event);
+    // Whether any open pad holds the key of virtualKey now.
+    bool Held(int virtualKey) const;
+    // Closes every pad; before SDL_Quit.
+    void CloseAll();
+
+  private:
+    std::vector<SDL_GameController*> open_;
+};
 
 }  // namespace platform::framework

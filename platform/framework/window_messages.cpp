@@ -30,6 +30,13 @@ void HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 f.loop.minimised = false;
                 DXUTPause(false, false);
             }
+            // The player's size comes back after full screen; the device stays as it is, as
+            // Present scales the back buffer into whatever the window is.
+            if (wParam == SIZE_RESTORED && LOWORD(lParam) > 0 && HIWORD(lParam) > 0 &&
+                f.device.device && f.device.settings.d3d9.pp.Windowed) {
+                f.device.windowWidth = LOWORD(lParam);
+                f.device.windowHeight = HIWORD(lParam);
+            }
             break;
         case WM_PAINT:
             // While drawing is paused the window still shows the last state when uncovered.

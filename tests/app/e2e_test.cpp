@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -187,6 +188,58 @@ TEST(EndToEndTest, BadInputEndsTheRunWithItsReason) {
     rmdir(media.c_str());
     std::remove(pipe.c_str());
     rmdir(out.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+struct ProgramOutput {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// The real program with no display at all: no X, no Wayland, no runtime folder.
+ProgramOutput RunWithoutDisplay(const std::string& args) {
+    char dirTemplate[] = "/tmp/veerbird-e2e-XXXXXX";
+    ProgramOutput result;
+    if (!mkdtemp(dirTemplate)) return result;
+    const std::string dir = dirTemplate;
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u "
+        "VEERBIRD_VERBOSE '" VEERBIRD_EXE "' " +
+        args + " > '" + dir + "/out.txt' 2> '" + dir + "/err.txt'";
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
+    result.out = ReadFile(dir + "/out.txt");
+    result.err = ReadFile(dir + "/err.txt");
+    std::remove((dir + "/out.txt").c_str());
+    std::remove((dir + "/err.txt").c_str());
+    rmdir(dir.c_str());
+    return result;
+}
+
+TEST(EndToEndTest, HelpPrintsTheOptionsAndExitsWithoutADisplay) {
+    for (const char* arg : {"-help", "-?", "--help"}) {
+        const ProgramOutput run = RunWithoutDisplay(std::string("'") + arg + "'");
+        EXPECT_EQ(run.code, 0) << arg << "\n" << run.err;
+        EXPECT_TRUE(run.err.empty()) << arg << ": " << run.err;
+        for (const char* option : {"-windowed, -fullscreen", "-width:N, -height:N", "-headless",
+                                   "-verbose", "-help, -?, --help"})
+            EXPECT_NE(run.out.find(option), std::string::npos) << arg << ": " << option;
+    }
+}
+
+// Without a display the player reads one line saying so, not the libraries' own chatter.
+TEST(EndToEndTest, NoDisplayIsOneLineUnlessVerbose) {
+    const ProgramOutput quiet = RunWithoutDisplay("");
+    EXPECT_EQ(quiet.code, 2) << quiet.err;
+    EXPECT_EQ(quiet.err.rfind("Could not open the display", 0), 0u) << quiet.err;
+    EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+    const ProgramOutput verbose = RunWithoutDisplay("-verbose");
+    EXPECT_EQ(verbose.code, 2) << verbose.err;
+    EXPECT_NE(verbose.err.find("Could not open the display"), std::string::npos) << verbose.err;
 }
 
 }  // namespace

@@ -46,13 +46,6 @@ void FakeBackend::ApplyWindowMode(const WindowMode& mode) {
     platform.modes.push_back(mode);
 }
 
-bool FakeBackend::DesktopSize(int* width, int* height) {
-    if (!platform.desktopKnown) return false;
-    *width = platform.desktopWidth;
-    *height = platform.desktopHeight;
-    return true;
-}
-
 bool FakeBackend::PollMessage(WindowMessage* message) {
     if (platform.messages.empty()) return false;
     *message = platform.messages.front();

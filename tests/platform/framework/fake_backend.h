@@ -17,11 +17,8 @@ struct FakePlatform {
     // Set by the test.
     bool display = false;  // HasDisplay
     bool boxesWork = true;
-    std::string startError;   // non-empty: Start fails with it
-    std::string windowError;  // non-empty: OpenWindow fails with it
-    bool desktopKnown = true;
-    int desktopWidth = 1024;
-    int desktopHeight = 768;
+    std::string startError;                     // non-empty: Start fails with it
+    std::string windowError;                    // non-empty: OpenWindow fails with it
     std::function<IDirect3D9*()> makeDirect3D;  // null: no Direct3D
     HRESULT captureResult = S_OK;
     std::deque<platform::framework::WindowMessage> messages;
@@ -53,7 +50,6 @@ class FakeBackend final : public platform::framework::Backend {
     void RevealWindow() override { platform.visible = true; }
     void ConcealWindow() override { platform.visible = false; }
     void ApplyWindowMode(const platform::framework::WindowMode& mode) override;
-    bool DesktopSize(int* width, int* height) override;
     bool PollMessage(platform::framework::WindowMessage* message) override;
     bool KeyHeld(int virtualKey) override { return platform.held.count(virtualKey) != 0; }
     IDirect3D9* CreateDirect3D() override;

@@ -11,6 +11,8 @@
 
 #include "platform/framework/dxut.h"
 #include "platform/framework/framework_host.h"
+#include "platform/framework/options.h"
+#include "platform/log/log.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/framework/fake_backend.h"
 #include "tests/platform/framework/fake_direct3d.h"
@@ -314,10 +316,119 @@ TEST_F(FrameworkCoreTest, WindowIsShownOnceTheDeviceIsReadyAndModesFollowTheDevi
     EXPECT_FALSE(Platform().modes[1].windowed);
     EXPECT_TRUE(Platform().modes[1].showCursorFullScreen);
     EXPECT_FALSE(Platform().modes[1].clipCursorFullScreen);
-    // Full screen takes the desktop's size from the back-end.
-    EXPECT_EQ(fullScreen.BackBufferWidth, 1024u);
-    EXPECT_EQ(fullScreen.BackBufferHeight, 768u);
+    // Full screen keeps the program's back buffer; the window covers the display.
+    EXPECT_EQ(fullScreen.BackBufferWidth, 800u);
+    EXPECT_EQ(fullScreen.BackBufferHeight, 600u);
     EXPECT_FALSE(fullScreen.Windowed);
+}
+
+// The game lays its picture out for the 800 by 600 it asks for; the window's size is the
+// player's, and Present scales the one into the other.
+TEST_F(FrameworkCoreTest, BackBufferKeepsTheProgramsSizeForEveryWindowSizeAndInFullScreen) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        int windowWidth;
+        int windowHeight;
+    };
+    const Case cases[] = {
+        {"the program's size", {}, 800, 600},
+        {"1024x768", {"-width:1024", "-height:768"}, 1024, 768},
+        {"1280x1024", {"-width:1280", "-height:1024"}, 1280, 1024},
+        {"1920x1080", {"-width:1920", "-height:1080"}, 1920, 1080},
+        {"640x360", {"-width:640", "-height:360"}, 640, 360},
+        {"tall", {"-width:500", "-height:1000"}, 500, 1000},
+        {"-width alone", {"-width:1000"}, 1000, 600},
+        {"-fullscreen first", {"-fullscreen", "-width:1024", "-height:768"}, 1024, 768},
+    };
+    for (const Case& c : cases) {
+        testing_support::ResetFake();
+        Program p;
+        std::vector<D3DPRESENT_PARAMETERS> seen;
+        auto record = [&] { seen.push_back(DXUTGetDeviceSettings().d3d9.pp); };
+        p.actions[0] = [&] {
+            record();
+            Queue(WM_SYSKEYDOWN, VK_RETURN, 1 | kKeyAltBit);
+        };
+        p.actions[2] = [&] {
+            record();
+            Queue(WM_SYSKEYDOWN, VK_RETURN, 1 | kKeyAltBit);
+        };
+        p.actions[4] = record;
+        std::vector<std::string> args = {"-quitafterframe:5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(RunProgram(p, args), DXUT_EXIT_OK) << c.label;
+        ASSERT_EQ(seen.size(), 3u) << c.label;
+        const std::vector<platform::framework::WindowMode>& modes = Platform().modes;
+        ASSERT_EQ(modes.size(), 3u) << c.label;
+        const bool startsWindowed = modes[0].windowed;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string at = std::string(c.label) + ", mode " + std::to_string(i);
+            EXPECT_EQ(seen[i].BackBufferWidth, 800u) << at;
+            EXPECT_EQ(seen[i].BackBufferHeight, 600u) << at;
+            EXPECT_EQ(seen[i].Windowed != FALSE, modes[i].windowed) << at;
+            EXPECT_EQ(modes[i].windowed, i % 2 == 0 ? startsWindowed : !startsWindowed) << at;
+            if (modes[i].windowed) {
+                EXPECT_EQ(modes[i].width, c.windowWidth) << at;
+                EXPECT_EQ(modes[i].height, c.windowHeight) << at;
+            }
+        }
+    }
+}
+
+TEST_F(FrameworkCoreTest, ResizingTheWindowKeepsTheDeviceAndTheSizeComesBackAfterFullScreen) {
+    D3DPRESENT_PARAMETERS afterResize{};
+    p_.actions[1] = [] { Queue(WM_SIZE, SIZE_RESTORED, MAKELPARAM(1000, 500)); };
+    p_.actions[3] = [&] {
+        afterResize = DXUTGetDeviceSettings().d3d9.pp;
+        Queue(WM_SYSKEYDOWN, VK_RETURN, 1 | kKeyAltBit);
+    };
+    p_.actions[5] = [] { Queue(WM_SYSKEYDOWN, VK_RETURN, 1 | kKeyAltBit); };
+    EXPECT_EQ(RunProgram(p_, {"-quitafterframe:7"}), DXUT_EXIT_OK);
+    // Only the two toggles reset the device; the resize did not.
+    const std::vector<std::string> expected = {"created", "reset",  "frames",   "lost",
+                                               "reset",   "frames", "lost",     "reset",
+                                               "frames",  "lost",   "destroyed"};
+    EXPECT_EQ(DeviceEvents(p_.events), expected);
+    EXPECT_EQ(afterResize.BackBufferWidth, 800u);
+    EXPECT_EQ(afterResize.BackBufferHeight, 600u);
+    ASSERT_EQ(Platform().modes.size(), 3u);
+    EXPECT_EQ(Platform().modes[2].width, 1000) << "the player's size, not the program's";
+    EXPECT_EQ(Platform().modes[2].height, 500);
+}
+
+TEST_F(FrameworkCoreTest, HelpPrintsEveryOptionAndEndsBeforeAnythingOpens) {
+    for (const char* arg : {"-help", "-?", "--help", "/HELP"}) {
+        testing_support::ResetFake();
+        Program p;
+        testing::internal::CaptureStdout();
+        const int code = RunProgram(p, {arg, "-width:1024"});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, DXUT_EXIT_OK) << arg;
+        EXPECT_EQ(p.exitCodeAfterLoop, DXUT_EXIT_OK) << arg;
+        EXPECT_FALSE(Platform().windowOpen) << arg;
+        EXPECT_TRUE(Platform().modes.empty()) << arg;
+        EXPECT_TRUE(p.events.empty()) << arg;
+        for (const auto& line : platform::framework::OptionHelpLines())
+            EXPECT_NE(out.find(line.names), std::string::npos) << arg << ": " << line.names;
+    }
+}
+
+TEST_F(FrameworkCoreTest, VerboseOptionTurnsTheNotesOn) {
+    struct Case {
+        std::vector<std::string> args;
+        bool verbose;
+    };
+    const Case cases[] = {{{"-quitafterframe:1"}, false},
+                          {{"-verbose", "-quitafterframe:1"}, true}};
+    for (const Case& c : cases) {
+        testing_support::ResetFake();
+        platform::log::SetVerbose(false);
+        Program p;
+        RunProgram(p, c.args);
+        EXPECT_EQ(platform::log::Verbose(), c.verbose) << c.args[0];
+    }
+    platform::log::SetVerbose(false);
 }
 
 TEST_F(FrameworkCoreTest, ErrorTextsGoToABoxOnlyWhereOneMayBeShown) {

@@ -15,6 +15,7 @@
 
 #include "platform/framework/dxut.h"
 #include "platform/framework/framework_host.h"
+#include "platform/log/log.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/framework/fake_direct3d.h"
 
@@ -368,6 +369,52 @@ TEST_F(FrameworkTest, EscapeEndsTheProgramWithTheDeviceTypesExitCode) {
     }
 }
 
+// A pad plugged in while playing holds the keys through GetAsyncKeyState alongside the
+// keyboard, and unplugging it lets them go. SDL's virtual joystick stands in for the pad.
+TEST_F(FrameworkTest, GamepadPluggedInWhilePlayingHoldsKeysUntilUnplugged) {
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);  // the offscreen window has no focus
+    int device = -1;
+    SDL_Joystick* stick = nullptr;
+    std::vector<int> held;
+    auto record = [&] {
+        held.push_back((GetAsyncKeyState(VK_RETURN) < 0 ? 1 : 0) +
+                       (GetAsyncKeyState(VK_LEFT) < 0 ? 2 : 0) +
+                       (GetAsyncKeyState(VK_DOWN) < 0 ? 4 : 0));
+    };
+    h_.actions[1] = [&] {
+        device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                           SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+        stick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+        record();
+    };
+    h_.actions[2] = [&] {
+        if (stick) {
+            SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+            SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+        }
+        record();
+    };
+    h_.actions[3] = [&] {
+        record();
+        if (stick) {
+            SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+            SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_PRESSED);
+        }
+    };
+    h_.actions[4] = [&] {
+        record();
+        if (stick) SDL_JoystickClose(stick);
+        stick = nullptr;
+        if (device >= 0) SDL_JoystickDetachVirtual(device);
+    };
+    h_.actions[6] = record;
+    RunProgram(h_, {"-headless", "-quitafterframe:7"});
+    unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+    ASSERT_GE(device, 0) << "SDL made no virtual joystick";
+    // Frame 3 sees A and the stick left; frame 4 A and the d-pad down; after unplugging, none.
+    EXPECT_EQ(held, (std::vector<int>{0, 0, 3, 5, 0}));
+}
+
 TEST_F(FrameworkTest, MessageCallbackThatTakesAMessageStopsTheFrameworksHandling) {
     h_.stopMessages = true;
     h_.actions[1] = [] { PressKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); };
@@ -474,14 +521,70 @@ TEST_F(FrameworkTest, UnknownOptionIsWarnedAboutAndIgnored) {
     EXPECT_EQ(h_.moves, 2);
 }
 
-TEST_F(FrameworkTest, CommandLineOverridesTheProgramsDeviceRequest) {
+TEST_F(FrameworkTest, CommandLineSizesTheWindowAndTheBackBufferKeepsTheProgramsSize) {
     D3DPRESENT_PARAMETERS seen{};
-    h_.actions[0] = [&] { seen = DXUTGetDeviceSettings().d3d9.pp; };
+    int width = 0;
+    int height = 0;
+    h_.actions[0] = [&] {
+        seen = DXUTGetDeviceSettings().d3d9.pp;
+        SDL_GetWindowSize(reinterpret_cast<SDL_Window*>(DXUTGetHWND()), &width, &height);
+    };
     RunProgram(h_,
                {"-headless", "/Width:640", "-height:400", "-forcevsync:0", "-quitafterframe:1"});
-    EXPECT_EQ(seen.BackBufferWidth, 640u);
-    EXPECT_EQ(seen.BackBufferHeight, 400u);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+    EXPECT_EQ(seen.BackBufferWidth, 800u);
+    EXPECT_EQ(seen.BackBufferHeight, 600u);
     EXPECT_EQ(seen.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+}
+
+// On SDL's offscreen driver: the window takes the player's size and the device is left alone.
+TEST_F(FrameworkTest, ResizedWindowKeepsTheDeviceAndItsBackBuffer) {
+    const std::pair<int, int> sizes[] = {{1024, 768}, {1280, 1024}, {1920, 1080},
+                                         {640, 360},  {400, 900},   {800, 600}};
+    std::vector<std::pair<int, int>> windows;
+    long frame = 1;
+    for (const auto& size : sizes) {
+        h_.actions[frame] = [size] {
+            SDL_SetWindowSize(reinterpret_cast<SDL_Window*>(DXUTGetHWND()), size.first,
+                              size.second);
+        };
+        h_.actions[frame + 1] = [&] {
+            int w = 0;
+            int h = 0;
+            SDL_GetWindowSize(reinterpret_cast<SDL_Window*>(DXUTGetHWND()), &w, &h);
+            windows.emplace_back(w, h);
+            EXPECT_EQ(DXUTGetDeviceSettings().d3d9.pp.BackBufferWidth, 800u) << w << "x" << h;
+            EXPECT_EQ(DXUTGetDeviceSettings().d3d9.pp.BackBufferHeight, 600u) << w << "x" << h;
+        };
+        frame += 2;
+    }
+    RunProgram(h_, {"-headless", "-quitafterframe:" + std::to_string(frame)});
+    const std::vector<std::pair<int, int>> expected(std::begin(sizes), std::end(sizes));
+    EXPECT_EQ(windows, expected);
+    EXPECT_EQ(DeviceEvents(h_.events), (std::vector<std::string>{"changing", "created", "reset",
+                                                                 "frames", "lost", "destroyed"}));
+}
+
+// Reset refuses while default-pool resources exist; the framework expects that and re-creates
+// the device, so the line is a note for developers only.
+TEST_F(FrameworkTest, ResetRefusalIsShownOnlyWhenVerbose) {
+    for (bool verbose : {false, true}) {
+        platform::log::SetVerbose(false);
+        Harness h;
+        h.holdDefaultPoolTexture = true;
+        h.actions[1] = [] { DXUTToggleFullScreen(); };
+        std::vector<std::string> args = {"-headless", "-quitafterframe:3"};
+        if (verbose) args.push_back("-verbose");
+        testing::internal::CaptureStderr();
+        RunProgram(h, args);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(h.events, "created"), 2) << "re-created, so the refusal happened";
+        EXPECT_EQ(err.find("resource(s) of the default pool still exist") != std::string::npos,
+                  verbose)
+            << (verbose ? "-verbose" : "quiet") << ": " << err;
+    }
+    platform::log::SetVerbose(false);
 }
 
 TEST_F(FrameworkTest, ObjectsLeftAliveGiveExitCodeFive) {

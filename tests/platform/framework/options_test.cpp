@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/framework/options.h"
 
 namespace {
@@ -34,6 +37,11 @@ TEST(OptionsTest, AcceptedOptionsSetTheirField) {
         {"-nostats", [](const Options& o) { return o.noStats; }},
         {"-automation", [](const Options& o) { return o.automation; }},
         {"-headless", [](const Options& o) { return o.headless; }},
+        {"-verbose", [](const Options& o) { return o.verbose; }},
+        {"-help", [](const Options& o) { return o.help; }},
+        {"-?", [](const Options& o) { return o.help; }},
+        {"--help", [](const Options& o) { return o.help; }},
+        {"/Help", [](const Options& o) { return o.help; }},
         // Accepted as it is, which the loop checks: no refusal and no warning.
         {"-forceapi:9", nullptr},
         {"-keys:demo.txt", [](const Options& o) { return o.keysFile == "demo.txt"; }},
@@ -81,6 +89,8 @@ TEST(OptionsTest, MalformedValuesAreRefusedWithTheArgumentNamed) {
         {"-quitafterframe:99999999999999999999", OptionError::kMalformed},
         {"-startx:9.5", OptionError::kMalformed},
         {"-windowed:yes", OptionError::kMalformed},
+        {"-verbose:1", OptionError::kMalformed},
+        {"-help:options", OptionError::kMalformed},
         {"-keys", OptionError::kMalformed},
         {"-capture:850", OptionError::kMalformed},
         {"-capture:x:a.png", OptionError::kMalformed},
@@ -118,6 +128,60 @@ TEST(OptionsTest, LaterArgumentsWinAndContradictionsAreRefused) {
 
     Options both;
     EXPECT_EQ(ParseOptions({"-forcehal", "-forceref"}, &both).error, OptionError::kMalformed);
+}
+
+TEST(OptionsTest, DoubleDashesAreOnlyForHelp) {
+    Options options;
+    ParseResult result = ParseOptions({"--width:5"}, &options);
+    EXPECT_FALSE(options.width.has_value());
+    EXPECT_EQ(result.warnings.size(), 1u);
+}
+
+// The first column of the README's options table, backticks dropped, row by row.
+std::vector<std::string> ReadmeOptionNames() {
+    std::ifstream readme(std::string(VEERBIRD_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> names;
+    std::string line;
+    bool inTable = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("| Option |", 0) == 0) {
+            inTable = true;
+            std::getline(readme, line);  // the rule under the heading
+            continue;
+        }
+        if (!inTable) continue;
+        if (line.empty() || line[0] != '|') break;
+        const std::string cell = line.substr(1, line.find(" |", 1) - 1);
+        std::string name;
+        for (char c : cell)
+            if (c != '`') name += c;
+        names.push_back(name.substr(name.find_first_not_of(' ')));
+    }
+    return names;
+}
+
+TEST(OptionsTest, HelpListsTheReadmesOptionsOneLineEach) {
+    std::vector<std::string> help;
+    for (const auto& line : platform::framework::OptionHelpLines()) help.push_back(line.names);
+    // The README writes "a / b" where help writes "a, b".
+    std::vector<std::string> readme = ReadmeOptionNames();
+    for (std::string& name : readme) {
+        for (std::size_t at; (at = name.find(" / ")) != std::string::npos;)
+            name.replace(at, 3, ", ");
+    }
+    ASSERT_FALSE(readme.empty()) << "no options table in README.md";
+    EXPECT_EQ(help, readme);
+
+    std::istringstream text(platform::framework::HelpText());
+    std::string line;
+    std::getline(text, line);  // the heading
+    std::size_t lines = 0;
+    while (std::getline(text, line)) {
+        ASSERT_LT(lines, help.size()) << line;
+        EXPECT_EQ(line.find("  " + help[lines]), 0u) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, help.size());
 }
 
 TEST(OptionsTest, CommandLineSplitsOnBlanksAndKeepsQuotedOnesTogether) {
