@@ -42,6 +42,9 @@ function(veerbird_target target)
   endif()
 endfunction()
 
+# The exit code of a test program in which something skipped and nothing failed.
+set(VEERBIRD_SKIP_CODE 77)
+
 # veerbird_test(<name> SOURCES ... LIBS ... [GL]): one GoogleTest executable registered with CTest.
 # GL tests run on SDL's offscreen driver, so they need no display.
 function(veerbird_test name)
@@ -49,7 +52,7 @@ function(veerbird_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   veerbird_target(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} veerbird_gtest_main GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     VEERBIRD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VEERBIRD_CONFORMANCE_DIR="${PROJECT_SOURCE_DIR}/../shared/conformance")
@@ -57,9 +60,9 @@ function(veerbird_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  # A test that skips shows as skipped in CTest's summary, not as passed.
+  # A test that skips shows as skipped in CTest's summary, not as passed (tests/gtest_main.cpp).
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+                       SKIP_RETURN_CODE ${VEERBIRD_SKIP_CODE})
   set(environment)
   if(ARG_GL)
     list(APPEND environment "SDL_VIDEODRIVER=offscreen")

@@ -9,102 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/recording_device.h"
-#include "platform/d3d9/unknown.h"
-#include "platform/d3dx9/d3dx9.h"
-#include "platform/d3dx9/mesh/xfile.h"
+#include "tests/platform/d3dx9/mesh/xfile_fixture.h"
 #include "tests/platform/d3dx9/mesh/xfile_writer.h"
 
 namespace {
 
-// Everything a load gives back, copied out so that the objects can be released at once.
-struct Loaded {
-    HRESULT hr = E_FAIL;
-    std::string messages;
-    DWORD fvf = 0;
-    DWORD options = 0;
-    UINT stride = 0;
-    std::vector<float> vertices;  // all floats of each vertex (colours read as raw bits)
-    std::vector<DWORD> indices;
-    std::vector<DWORD> attributes;
-    std::vector<DWORD> adjacency;
-    std::vector<D3DMATERIAL9> materials;
-    std::vector<std::string> textures;  // "" for none
-    bool outputsNull = false;
-
-    DWORD Faces() const { return static_cast<DWORD>(attributes.size()); }
-    DWORD Vertices() const { return static_cast<DWORD>(vertices.size() * 4 / stride); }
-    const float* Vertex(DWORD v) const { return &vertices[v * stride / 4]; }
-};
-
-Loaded Copy(HRESULT hr, ID3DXMesh* mesh, ID3DXBuffer* adjacency, ID3DXBuffer* materials,
-            DWORD materialCount) {
-    Loaded out;
-    out.hr = hr;
-    if (!mesh) return out;
-    out.fvf = mesh->GetFVF();
-    out.options = mesh->GetOptions();
-    out.stride = mesh->GetNumBytesPerVertex();
-    void* data = nullptr;
-    mesh->LockVertexBuffer(D3DLOCK_READONLY, &data);
-    out.vertices.resize(mesh->GetNumVertices() * out.stride / 4);
-    std::memcpy(out.vertices.data(), data, out.vertices.size() * 4);
-    mesh->UnlockVertexBuffer();
-    mesh->LockIndexBuffer(D3DLOCK_READONLY, &data);
-    for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i) {
-        out.indices.push_back((out.options & D3DXMESH_32BIT) ? static_cast<DWORD*>(data)[i]
-                                                             : static_cast<WORD*>(data)[i]);
-    }
-    mesh->UnlockIndexBuffer();
-    DWORD* ids = nullptr;
-    mesh->LockAttributeBuffer(D3DLOCK_READONLY, &ids);
-    out.attributes.assign(ids, ids + mesh->GetNumFaces());
-    mesh->UnlockAttributeBuffer();
-    const auto* adj = static_cast<const DWORD*>(adjacency->GetBufferPointer());
-    out.adjacency.assign(adj, adj + adjacency->GetBufferSize() / 4);
-    const auto* m = static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer());
-    for (DWORD i = 0; i < materialCount; ++i) {
-        out.materials.push_back(m[i].MatD3D);
-        out.textures.push_back(m[i].pTextureFilename ? m[i].pTextureFilename : "");
-    }
-    return out;
-}
-
-class XFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        live_ = platform::LiveObjectCount();
-        device_ = platform::CreateRecordingDevice();
-    }
-    void TearDown() override {
-        device_->Release();
-        EXPECT_EQ(platform::LiveObjectCount(), live_);
-    }
-
-    Loaded Load(const std::string& bytes, DWORD options = D3DXMESH_MANAGED,
-                const char* name = "test.x") {
-        ID3DXMesh* mesh = nullptr;
-        ID3DXBuffer* adjacency = nullptr;
-        ID3DXBuffer* materials = nullptr;
-        ID3DXBuffer* effects = reinterpret_cast<ID3DXBuffer*>(1);
-        DWORD count = 99;
-        testing::internal::CaptureStderr();
-        const HRESULT hr =
-            platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name, options, device_,
-                                          &adjacency, &materials, &effects, &count, &mesh);
-        Loaded out = Copy(hr, mesh, adjacency, materials, count);
-        out.messages = testing::internal::GetCapturedStderr();
-        out.outputsNull = !mesh && !adjacency && !materials && !effects && count == 0;
-        EXPECT_EQ(effects, nullptr);
-        if (mesh) mesh->Release();
-        if (adjacency) adjacency->Release();
-        if (materials) materials->Release();
-        return out;
-    }
-
-    long live_ = 0;
-    platform::RecordingDevice* device_ = nullptr;
-};
+using xtest::Loaded;
+using xtest::ReadFile;
+using xtest::XFileTest;
 
 const char kMaterialRed[] =
     "Material Red { 1.0;0.0;0.0;1.0;; 8.0; 0.5;0.5;0.5;; 0.25;0.0;0.0;; }\n";
@@ -400,67 +312,32 @@ TEST_F(XFileTest, MissingFileAndWideNames) {
     std::remove(path.c_str());
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-TEST_F(XFileTest, ConformanceFilesLoadOrAreRefused) {
-    const std::string dir = VEERBIRD_CONFORMANCE_DIR "/x/";
-    std::ifstream table(dir + "expected.tsv");
-    if (!table) GTEST_SKIP() << "no conformance files at " << dir;
-    std::string line;
-    std::getline(table, line);  // header
-    int files = 0;
-    while (std::getline(table, line)) {
-        std::vector<std::string> cells;
-        std::stringstream row(line);
-        for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
-        cells.resize(10);
-        SCOPED_TRACE(cells[0]);
-        ++files;
-        const Loaded got = Load(ReadFile(dir + cells[0]), D3DXMESH_MANAGED, cells[0].c_str());
-        if (!cells[9].empty()) {
-            EXPECT_EQ(got.hr, D3DXERR_INVALIDDATA);
-            EXPECT_EQ(got.messages.rfind(cells[0] + ": ", 0), 0u) << got.messages;
-            continue;
-        }
-        ASSERT_EQ(got.hr, D3D_OK) << got.messages;
-        EXPECT_EQ(got.Faces(), std::stoul(cells[7]));
-        const unsigned long materials = std::stoul(cells[8]);
-        EXPECT_EQ(got.materials.size(), materials == 0 ? 1 : materials);
-        EXPECT_EQ(got.adjacency.size(), got.Faces() * 3);
-    }
-    EXPECT_GE(files, 12);
-}
-
-TEST_F(XFileTest, RegressionInputsDoNotCrash) {
-    const std::string dir = VEERBIRD_SOURCE_DIR "/tests/platform/d3dx9/mesh/regress/";
+// Every fuzz seed, the hostile ones among them, loads or is refused with nothing handed back.
+TEST_F(XFileTest, FuzzSeedsLoadOrAreRefused) {
+    const std::string dir = VEERBIRD_SOURCE_DIR "/fuzz/x/corpus/";
     DIR* folder = opendir(dir.c_str());
-    ASSERT_TRUE(folder);
+    ASSERT_TRUE(folder) << dir;
+    int files = 0;
     while (dirent* entry = readdir(folder)) {
         if (entry->d_name[0] == '.') continue;
         SCOPED_TRACE(entry->d_name);
+        ++files;
         const Loaded got = Load(ReadFile(dir + entry->d_name), D3DXMESH_MANAGED, entry->d_name);
-        EXPECT_TRUE(got.hr == D3D_OK || got.hr == D3DXERR_INVALIDDATA);
+        EXPECT_TRUE(got.hr == D3D_OK || got.hr == D3DXERR_INVALIDDATA) << got.messages;
         if (got.hr != D3D_OK) {
             EXPECT_TRUE(got.outputsNull);
         }
     }
     closedir(folder);
+    EXPECT_GE(files, 8) << "the seeds are part of the repository";
 }
 
 TEST_F(XFileTest, GameMediaLoad) {
     for (const char* name : {"Bird.X", "Ammo.X"}) {
         const std::string path = std::string(VEERBIRD_SOURCE_DIR "/media/") + name;
         const std::string bytes = ReadFile(path);
-        if (bytes.empty()) {
-            std::printf("%s not written yet\n", path.c_str());
-            continue;
-        }
         SCOPED_TRACE(name);
+        ASSERT_FALSE(bytes.empty()) << path << " is missing from the repository";
         const Loaded got = Load(bytes, D3DXMESH_MANAGED, name);
         ASSERT_EQ(got.hr, D3D_OK) << got.messages;
         EXPECT_GE(got.materials.size(), 1u);
