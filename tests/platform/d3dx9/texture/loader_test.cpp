@@ -341,12 +341,8 @@ TEST_F(TextureLoaderTest, NullArgumentsAreInvalidCalls) {
 namespace {
 
 TEST_F(TextureLoaderTest, TheGamesSkyLoadsAsStored) {
-    std::string sky = std::string(VEERBIRD_SOURCE_DIR) + "/media/Skies.dds";
-    if (std::FILE* probe = std::fopen(sky.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        GTEST_SKIP() << sky << " not made yet";
-    }
+    // The media are part of the repository: a missing sky fails here.
+    const std::string sky = std::string(VEERBIRD_SOURCE_DIR) + "/media/Skies.dds";
     ASSERT_EQ(LoadFile(sky), D3D_OK);
     D3DSURFACE_DESC desc = Desc(0);
     EXPECT_EQ(desc.Format, D3DFMT_DXT1);
