@@ -47,6 +47,6 @@ if(VEERBIRD_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VEERBIRD_RUNTIME_DEPENDS}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libepoxy0, libpng16-16, zlib1g, libfontconfig1, libfreetype6, libharfbuzz0b, ${VEERBIRD_RUNTIME_DEPENDS}")
+      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libepoxy0, libpng16-16, libjpeg62-turbo, zlib1g, libfontconfig1, libfreetype6, libharfbuzz0b, ${VEERBIRD_RUNTIME_DEPENDS}")
 endif()
 include(CPack)

@@ -64,7 +64,8 @@ std::string DescribeSize(std::uint64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     double value = static_cast<double>(bytes);
     int unit = -1;
-    while (value >= 1024 && unit < 3) {
+    // 1023.96 MiB would print as 1024.0 MiB: move up once the shown figure would reach 1024.
+    while (value >= 1023.95 && unit < 3) {
         value /= 1024;
         ++unit;
     }

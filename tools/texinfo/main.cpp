@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,12 @@ int main(int argc, char** argv) {
     int status = 1;
     if (SUCCEEDED(
             D3DXCreateTextureFromFileW(device, win32host::WideFromUtf8(file).c_str(), &texture))) {
-        status = Report(texture, file, pngPath);
+        try {
+            status = Report(texture, file, pngPath);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "veerbird-texinfo: %s: not enough memory to decode it again\n",
+                         win32host::Excerpt(file).c_str());
+        }
         texture->Release();
     }
     device->Release();

@@ -106,6 +106,7 @@ TEST(DescribeSize, ReadsAsAPersonWould) {
         {std::uint64_t{384} << 20, "384 MiB"},
         {std::uint64_t{3} << 30, "3 GiB"},
         {(std::uint64_t{5} << 40) + 1, "5.0 TiB"},
+        {(std::uint64_t{1} << 30) - 1, "1.0 GiB"},  // not "1024.0 MiB"
     };
     for (const auto& c : cases) EXPECT_EQ(win32host::DescribeSize(c.bytes), c.text) << c.bytes;
 }
