@@ -10,13 +10,13 @@
 
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
-#include "tests/platform/d3dx9/mesh/xfile_writer.h"
+#include "tools/xfile_writer/xfile_writer.h"
 
 namespace {
 
 constexpr std::uint32_t kSide = 224;  // quads per side: 2 x 224 x 224 = 100,352 triangles
 
-xtest::XWriter Grid() {
+xwrite::XWriter Grid() {
     const std::uint32_t points = kSide + 1;
     std::vector<float> positions, normals, uvs;
     for (std::uint32_t z = 0; z < points; ++z) {
@@ -37,7 +37,7 @@ xtest::XWriter Grid() {
         }
     }
     std::vector<std::uint32_t> normalFaces = faces;
-    xtest::XWriter w;
+    xwrite::XWriter w;
     w.Name("Frame").Name("Ground").Open();
     w.Name("FrameTransformMatrix").Open().Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     w.Close();
@@ -55,7 +55,7 @@ xtest::XWriter Grid() {
 struct Files {
     std::wstring text, binary;
     Files() {
-        const xtest::XWriter grid = Grid();
+        const xwrite::XWriter grid = Grid();
         const std::string dir = "/tmp/";
         const std::string textPath =
             dir + "veerbird-bench-grid-" + std::to_string(getpid()) + ".txt.x";

@@ -20,7 +20,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/mesh/xfile.h"
 #include "tests/platform/d3dx9/mesh/child_load.h"
-#include "tests/platform/d3dx9/mesh/xfile_writer.h"
+#include "tools/xfile_writer/xfile_writer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VEERBIRD_ASAN 1
@@ -83,7 +83,7 @@ std::string Block(std::uint16_t expected, const std::string& deflated) {
 
 // The raw deflate stream of text, as one MSZIP block holds it.
 std::string Deflated(const std::string& text) {
-    const std::string compressed = xtest::Compress(kHeader.substr(0, 16) + text, 65535);
+    const std::string compressed = xwrite::Compress(kHeader.substr(0, 16) + text, 65535);
     return compressed.substr(16 + 4 + 6);
 }
 
@@ -143,7 +143,7 @@ class HostileXFileTest : public ::testing::Test {
 
 TEST_F(HostileXFileTest, DeepNestingIsRefusedWhereverItIs) {
     const std::size_t deep = 100000;
-    xtest::XWriter binary;
+    xwrite::XWriter binary;
     for (std::size_t i = 0; i < deep; ++i) binary.Name("Frame").Open();
     const std::string frames = Repeat("Frame {\n", deep) + Repeat("}\n", deep);
     struct Case {
@@ -155,9 +155,9 @@ TEST_F(HostileXFileTest, DeepNestingIsRefusedWhereverItIs) {
         {"text frames", kHeader + frames, ":258: objects nested deeper than 256"},
         // Each level is a name of 11 bytes and a brace of 2, after the 16 of the header.
         {"binary frames", binary.Binary(), ": objects nested deeper than 256 (byte 3355)"},
-        {"compressed text frames", xtest::Compress(kHeader + frames),
+        {"compressed text frames", xwrite::Compress(kHeader + frames),
          ":258: objects nested deeper than 256"},
-        {"compressed binary frames", xtest::Compress(binary.Binary()),
+        {"compressed binary frames", xwrite::Compress(binary.Binary()),
          ": objects nested deeper than 256 in the inflated data (byte 3339)"},
         {"a skipped object", kHeader + "Header {\n" + Repeat("{\n", deep),
          ":258: objects nested deeper than 256"},
@@ -193,7 +193,7 @@ TEST_F(HostileXFileTest, NestingUpToTheLimitLoadsWithEveryFramesTransform) {
 
 TEST_F(HostileXFileTest, CompressedFilesAreCheckedBeforeTheyAreInflated) {
     const std::string spaces = Deflated(std::string(65535, ' '));
-    const std::string cube = xtest::Compress(kHeader + kTriangle);
+    const std::string cube = xwrite::Compress(kHeader + kTriangle);
     std::string cubeBlocks = cube.substr(20);
     std::string bomb;
     for (int i = 0; i < 4096; ++i) bomb += Block(65535, spaces);
@@ -235,7 +235,7 @@ TEST_F(HostileXFileTest, CompressedFilesAreCheckedBeforeTheyAreInflated) {
 
 TEST_F(HostileXFileTest, CountsAndObjectsCostNoMoreThanTheFileHolds) {
     const std::string vertices = "Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,2;;\n";
-    xtest::XWriter binaryVertices;
+    xwrite::XWriter binaryVertices;
     binaryVertices.Name("Mesh").Open().Ints({4000000000u}).Floats({0, 0, 0});
     struct Case {
         const char* label;
@@ -274,7 +274,7 @@ TEST_F(HostileXFileTest, CountsAndObjectsCostNoMoreThanTheFileHolds) {
 }
 
 TEST_F(HostileXFileTest, TruncatedFilesAreRefusedAtEveryCut) {
-    xtest::XWriter cube;
+    xwrite::XWriter cube;
     cube.Name("Frame").Open();
     cube.Name("FrameTransformMatrix").Open();
     cube.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}).Close();
@@ -286,7 +286,7 @@ TEST_F(HostileXFileTest, TruncatedFilesAreRefusedAtEveryCut) {
     cube.Close().Close();
     const std::string forms[][2] = {{"text", cube.Text()},
                                     {"binary", cube.Binary()},
-                                    {"compressed", xtest::Compress(cube.Binary(), 64)}};
+                                    {"compressed", xwrite::Compress(cube.Binary(), 64)}};
     for (const auto& [form, whole] : forms) {
         // Text may lose its last line break and still be whole.
         const std::size_t last = form == "text" ? whole.rfind('}') : whole.size() - 1;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/platform/d3dx9/mesh/xfile_fixture.h"
-#include "tests/platform/d3dx9/mesh/xfile_writer.h"
+#include "tools/xfile_writer/xfile_writer.h"
 
 namespace {
 
@@ -137,8 +137,8 @@ TEST_F(XFileTest, NormalsFollowTheInverseTransposeAndVertexColoursArePacked) {
 }
 
 // A cube of six quads with face normals, texture coordinates and two materials.
-xtest::XWriter Cube() {
-    xtest::XWriter x;
+xwrite::XWriter Cube() {
+    xwrite::XWriter x;
     x.Name("Material").Name("Shell").Open().Floats({0.25f, 0.5f, 0.75f, 1, 12, 1, 1, 1, 0, 0, 0});
     x.Close();
     x.Name("template").Name("Unused").Open().Name("DWORD").Name("n").Close();
@@ -167,7 +167,7 @@ xtest::XWriter Cube() {
 }
 
 TEST_F(XFileTest, TextBinaryAndCompressedFormsGiveTheSameMesh) {
-    const xtest::XWriter cube = Cube();
+    const xwrite::XWriter cube = Cube();
     const Loaded text = Load(cube.Text());
     ASSERT_EQ(text.hr, D3D_OK) << text.messages;
     EXPECT_EQ(text.Faces(), 12u);
@@ -182,9 +182,9 @@ TEST_F(XFileTest, TextBinaryAndCompressedFormsGiveTheSameMesh) {
     };
     const Form forms[] = {
         {"binary", cube.Binary()},
-        {"compressed text", xtest::Compress(cube.Text())},
-        {"compressed binary", xtest::Compress(cube.Binary())},
-        {"compressed binary in small blocks", xtest::Compress(cube.Binary(), 64)},
+        {"compressed text", xwrite::Compress(cube.Text())},
+        {"compressed binary", xwrite::Compress(cube.Binary())},
+        {"compressed binary in small blocks", xwrite::Compress(cube.Binary(), 64)},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.label);
@@ -215,9 +215,9 @@ TEST_F(XFileTest, DamagedFilesAreRefusedWithOneLineAndNothingLeft) {
     const std::string mesh = "xof 0303txt 0032\nMesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n";
     std::string truncatedBinary = Cube().Binary();
     truncatedBinary.resize(truncatedBinary.size() / 2);
-    std::string badBlock = xtest::Compress(Cube().Binary());
+    std::string badBlock = xwrite::Compress(Cube().Binary());
     badBlock[badBlock.size() / 2] ^= 0x55;
-    std::string wrongTotal = xtest::Compress(Cube().Binary());
+    std::string wrongTotal = xwrite::Compress(Cube().Binary());
     wrongTotal[16] ^= 1;
     // A float list that claims a billion numbers in a few bytes.
     const char hugeBytes[] =

@@ -1,4 +1,4 @@
-// Writes small .X files for tests and benchmarks: one list of tokens, emitted as text, binary
+// Writes small .X files for tests, benchmarks and fuzz seeds: one list of tokens, emitted as text, binary
 // or MSZIP-compressed, so that the same content can be compared across the three forms.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xtest {
+namespace xwrite {
 
 class XWriter {
   public:
@@ -155,4 +155,4 @@ inline std::string Compress(const std::string& plain, std::size_t blockSize = 32
     return out;
 }
 
-}  // namespace xtest
+}  // namespace xwrite
