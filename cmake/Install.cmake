@@ -4,30 +4,23 @@ include(GNUInstallDirs)
 
 set(VEERBIRD_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veerbird)
 
-if(TARGET veerbird)
-  install(TARGETS veerbird RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/veerbird)
-  configure_file(${PROJECT_SOURCE_DIR}/app/veerbird-launcher.sh.in
-                 ${PROJECT_BINARY_DIR}/veerbird-launcher.sh @ONLY)
-  install(PROGRAMS ${PROJECT_BINARY_DIR}/veerbird-launcher.sh
-          DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME veerbird)
-  install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/app/veerbird.png)
-    install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
-  endif()
-endif()
+install(TARGETS veerbird RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/veerbird)
+configure_file(${PROJECT_SOURCE_DIR}/app/veerbird-launcher.sh.in
+               ${PROJECT_BINARY_DIR}/veerbird-launcher.sh @ONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/veerbird-launcher.sh
+        DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME veerbird)
+install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 
-foreach(tool veerbird-sim veerbird-meshinfo veerbird-texinfo)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS veerbird-sim veerbird-meshinfo veerbird-texinfo
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Ammo.X
               ${PROJECT_SOURCE_DIR}/media/Skies.dds
-        DESTINATION ${VEERBIRD_DATA_DIR} OPTIONAL)
-install(FILES ${PROJECT_SOURCE_DIR}/tools/sim/demo.txt DESTINATION ${VEERBIRD_DATA_DIR} OPTIONAL)
+        DESTINATION ${VEERBIRD_DATA_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tools/sim/demo.txt DESTINATION ${VEERBIRD_DATA_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veerbird)
