@@ -37,6 +37,13 @@ std::uint16_t Read16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
+// a + (b - a) * weight / 256, rounded down: Mesa's software rasterizer interpolates the block
+// colour end points this way (and rounds the midpoint up), and our texels must equal its.
+std::uint8_t Lerp(unsigned a, unsigned b, int weight) {
+    const int d = static_cast<int>(b) - static_cast<int>(a);
+    return static_cast<std::uint8_t>(static_cast<int>(a) + ((d * weight) >> 8));
+}
+
 // The four colours of a colour block; DXT1 with c0 <= c1 has three and transparent black.
 void ColourBlock(const std::uint8_t* block, bool dxt1, std::uint8_t palette[4][4]) {
     std::uint16_t c0 = Read16(block), c1 = Read16(block + 2);
@@ -46,10 +53,10 @@ void ColourBlock(const std::uint8_t* block, bool dxt1, std::uint8_t palette[4][4
     for (int k = 0; k < 3; ++k) {
         unsigned a = palette[0][k], b = palette[1][k];
         if (!dxt1 || c0 > c1) {
-            palette[2][k] = static_cast<std::uint8_t>((2 * a + b + 1) / 3);
-            palette[3][k] = static_cast<std::uint8_t>((a + 2 * b + 1) / 3);
+            palette[2][k] = Lerp(a, b, 85);
+            palette[3][k] = Lerp(a, b, 170);
         } else {
-            palette[2][k] = static_cast<std::uint8_t>((a + b) / 2);
+            palette[2][k] = static_cast<std::uint8_t>((a + b + 1) / 2);
             palette[3][k] = 0;
         }
     }

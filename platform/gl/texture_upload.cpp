@@ -51,9 +51,16 @@ bool GlDevice::PrepareTexture() {
         const Texture::Level& l = levels[i];
         const GLint level = static_cast<GLint>(i);
         const GLsizei w = static_cast<GLsizei>(l.width), h = static_cast<GLsizei>(l.height);
-        if (format.compressed && driver_.software) {
-            // A software rasterizer samples plain texels several times faster than blocks; the
-            // driver's own decoding gives the texels its sampler would have seen.
+        if (format.compressed && driver_.software && texture->Format() != D3DFMT_DXT5) {
+            // A software rasterizer samples plain texels several times faster than blocks. Our
+            // decoder gives the very texels the driver's would (a test holds it to that) without
+            // the driver's read-back, tens of milliseconds on the sky alone.
+            upload_.resize(static_cast<std::size_t>(l.width) * l.height * 4);
+            DecodeDxt(texture->Format(), l.bits.data(), l.width, l.height, upload_.data());
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         upload_.data());
+        } else if (format.compressed && driver_.software) {
+            // DXT5's alpha is interpolated in a way of the driver's own: let it decode.
             DecodeWithDriver(static_cast<GLenum>(format.internalFormat), l);
             glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          upload_.data());

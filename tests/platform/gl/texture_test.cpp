@@ -1,4 +1,7 @@
 // Texture formats, sampling and the DXT decoder.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
 #include <cstring>
 #include <vector>
 
@@ -308,6 +311,68 @@ TEST_F(TextureTest, DxtSamplesMatchTheDecoder) {
     }
 }
 
+std::string Hex(const std::vector<std::uint8_t>& data, std::size_t at, std::size_t n) {
+    std::string text;
+    char two[4];
+    for (std::size_t i = at; i < at + n && i < data.size(); ++i) {
+        std::snprintf(two, sizeof two, "%02x", data[i]);
+        text += two;
+    }
+    return text;
+}
+
+// On software rasterizers the device decodes DXT1 and DXT3 itself rather than through the
+// driver, so the two must agree on every byte: random blocks of every colour mode, at sizes with
+// partial blocks. DXT5's interpolated alpha is left to the driver.
+TEST_F(TextureTest, DxtDecoderAgreesWithTheDriverExactly) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    const struct {
+        D3DFORMAT format;
+        GLenum gl;
+        unsigned bytes;
+    } kinds[] = {{D3DFMT_DXT1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8},
+                 {D3DFMT_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 16}};
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    bool s3tc = false;
+    for (GLint i = 0; i < extensions; ++i)
+        s3tc = s3tc || std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i)),
+                                   "GL_EXT_texture_compression_s3tc") == 0;
+    if (!s3tc) GTEST_SKIP() << "the driver cannot decode S3TC";
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (const auto& kind : kinds) {
+        for (const unsigned size : {64u, 6u, 2u, 1u}) {
+            const unsigned blocks = ((size + 3) / 4) * ((size + 3) / 4);
+            std::vector<std::uint8_t> data(blocks * kind.bytes);
+            for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(next());
+            // Both orders of the end points, so DXT1's three-colour mode is met too.
+            for (unsigned i = 0; i < blocks; i += 2) {
+                std::uint8_t* colour = data.data() + i * kind.bytes + (kind.bytes - 8);
+                if (colour[1] < colour[3]) std::swap(colour[1], colour[3]);
+            }
+            const GLsizei s = static_cast<GLsizei>(size);
+            glCompressedTexImage2D(GL_TEXTURE_2D, 0, kind.gl, s, s, 0,
+                                   static_cast<GLsizei>(data.size()), data.data());
+            std::vector<std::uint8_t> driver(size * size * 4), ours(size * size * 4);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
+            ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            platform::gl::DecodeDxt(kind.format, data.data(), size, size, ours.data());
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                ASSERT_EQ(static_cast<int>(ours[i]), static_cast<int>(driver[i]))
+                    << "format " << kind.format << " size " << size << " texel " << i / 4
+                    << " channel " << i % 4 << " block "
+                    << Hex(data, (i / 4 % size) / 4 * kind.bytes, kind.bytes);
+        }
+    }
+    glDeleteTextures(1, &name);
+}
+
 TEST(DxtDecoder, DecodesTheBlockModes) {
     struct DecodeCase {
         const char* label;
@@ -317,18 +382,19 @@ TEST(DxtDecoder, DecodesTheBlockModes) {
         std::uint8_t rgba[4];
     };
     const DecodeCase cases[] = {
-        // c0 = red > c1 = blue; pixel 1 has index 2: two thirds red.
+        // c0 = red > c1 = blue; pixel 1 has index 2: two thirds red, each third rounded down
+        // from its own end point (85/256 of the way).
         {"DXT1 four colours, index 2",
          D3DFMT_DXT1,
          {0x00, 0xF8, 0x1F, 0x00, 0x08, 0, 0, 0},
          1,
-         {170, 0, 85, 255}},
-        // c0 = blue <= c1 = red: index 2 is the mean, index 3 transparent black.
+         {170, 0, 84, 255}},
+        // c0 = blue <= c1 = red: index 2 is the mean rounded up, index 3 transparent black.
         {"DXT1 three colours, index 2",
          D3DFMT_DXT1,
          {0x1F, 0x00, 0x00, 0xF8, 0x08, 0, 0, 0},
          1,
-         {127, 0, 127, 255}},
+         {128, 0, 128, 255}},
         {"DXT1 three colours, index 3",
          D3DFMT_DXT1,
          {0x1F, 0x00, 0x00, 0xF8, 0x0C, 0, 0, 0},
