@@ -16,6 +16,20 @@ HRESULT ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba
     return gl->ReadBackBuffer(rgba, width, height);
 }
 
+HRESULT KeepBackBufferReadable(IDirect3DDevice9* device, bool keep) {
+    GlDevice* gl = device ? AsGlDevice(device) : nullptr;
+    if (!gl) return D3DERR_INVALIDCALL;
+    gl->KeepBackBufferReadable(keep);
+    return D3D_OK;
+}
+
+HRESULT ReadWindow(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba, UINT& width,
+                   UINT& height) {
+    GlDevice* gl = device ? AsGlDevice(device) : nullptr;
+    if (!gl) return D3DERR_INVALIDCALL;
+    return gl->ReadWindow(rgba, width, height);
+}
+
 HRESULT WriteBackBufferPng(IDirect3DDevice9* device, const char* path) {
     if (!path) return D3DERR_INVALIDCALL;
     std::vector<std::uint8_t> rgba;

@@ -85,6 +85,7 @@ void GlDevice::BuildSnapshot(Snapshot& s) {
     b.viewport[3] = static_cast<float>(std::max<DWORD>(vp.Height, 1));
     b.pixelOffset[0] = 1.0f / b.viewport[2];
     b.pixelOffset[1] = 1.0f / b.viewport[3];
+    b.pixelOffset[2] = direct_ ? -1.0f : 1.0f;
     std::memcpy(b.projection, &st.projection, sizeof b.projection);
 
     const DWORD* ts = st.stageStates[0];

@@ -40,7 +40,8 @@ void GlDevice::ApplySnapshot(const Snapshot& s) {
     if (all || std::memcmp(s.colorMask, a.colorMask, sizeof s.colorMask) != 0)
         glColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
     if (all || std::memcmp(s.viewport, a.viewport, sizeof s.viewport) != 0)
-        glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+        glViewport(s.viewport[0], GlRow(s.viewport[1], s.viewport[3]), s.viewport[2],
+                   s.viewport[3]);
     // Desktop GL only: ES takes the range as floats, in glDepthRangef.
     if (all || std::memcmp(s.depthRange, a.depthRange, sizeof s.depthRange) != 0)
         glDepthRange(s.depthRange[0], s.depthRange[1]);
@@ -58,7 +59,7 @@ void GlDevice::ApplySnapshot(const Snapshot& s) {
 
 void GlDevice::Flush() {
     if (records_.empty()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
     {
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         const std::size_t bytes = instances_.size() * sizeof(float);

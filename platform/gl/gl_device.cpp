@@ -46,6 +46,10 @@ void SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // The window's depth buffer as deep as the back buffer's, so that a window of the back
+    // buffer's size can be drawn into directly; asked before the window is made.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
 GlDevice::GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
@@ -91,8 +95,9 @@ bool GlDevice::Initialise() {
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     if (alignment > 0) blockAlignment_ = static_cast<std::size_t>(alignment);
 
-    // Direct3D's clockwise on screen is GL's counter-clockwise once rows run top-down.
-    glFrontFace(GL_CCW);
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+    ChooseTarget(drawableWidth, drawableHeight);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const UINT interval = PresentParameters().PresentationInterval;
@@ -185,6 +190,38 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     return true;
 }
 
+void GlDevice::ChooseTarget(int drawableWidth, int drawableHeight) {
+    bool direct = !keepReadable_ && drawableWidth == static_cast<int>(backWidth_) &&
+                  drawableHeight == static_cast<int>(backHeight_);
+    if (direct && hasDepth_) {
+        // The window's depth buffer must be the back buffer's, or depth tests would differ.
+        if (windowDepthBits_ < 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            GLint bits = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+            windowDepthBits_ = glGetError() == GL_NO_ERROR ? bits : 0;
+        }
+        direct = windowDepthBits_ == 24;
+    }
+    if (direct != direct_) appliedValid_ = false;
+    direct_ = direct;
+    // Direct3D's clockwise on screen is GL's counter-clockwise once rows run top-down, as they
+    // do in the back buffer's framebuffer; the window's run bottom-up.
+    glFrontFace(direct_ ? GL_CW : GL_CCW);
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
+}
+
+void GlDevice::KeepBackBufferReadable(bool keep) {
+    if (keep == keepReadable_) return;
+    keepReadable_ = keep;
+    MakeCurrent();
+    Flush();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    ChooseTarget(width, height);
+}
+
 HRESULT GlDevice::OnReset(const D3DPRESENT_PARAMETERS& params) {
     MakeCurrent();
     records_.clear();
@@ -194,6 +231,9 @@ HRESULT GlDevice::OnReset(const D3DPRESENT_PARAMETERS& params) {
     stagedIndices_.clear();
     snapshotValid_ = false;
     if (!MakeBackBuffer(params)) return D3DERR_INVALIDCALL;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    ChooseTarget(width, height);
     SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     return D3D_OK;
 }
@@ -279,16 +319,17 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         return D3D_OK;
     }
     glEnable(GL_SCISSOR_TEST);
-    // Rows run top-down in the back buffer, so Direct3D's rectangles are GL's as they stand.
+    // Rows run top-down in the back buffer, so there Direct3D's rectangles are GL's as they
+    // stand; the window's rows are turned over.
     if (count == 0) {
-        glScissor(vx1, vy1, vx2 - vx1, vy2 - vy1);
+        glScissor(vx1, GlRow(vy1, vy2 - vy1), vx2 - vx1, vy2 - vy1);
         glClear(mask);
     }
     for (DWORD i = 0; i < count; ++i) {
         const LONG x1 = std::max(rects[i].x1, vx1), y1 = std::max(rects[i].y1, vy1);
         const LONG x2 = std::min(rects[i].x2, vx2), y2 = std::min(rects[i].y2, vy2);
         if (x1 >= x2 || y1 >= y2) continue;
-        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glScissor(x1, GlRow(y1, y2 - y1), x2 - x1, y2 - y1);
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -304,17 +345,63 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
                  "ignored; the whole back buffer goes to the device window");
     MakeCurrent();
     Flush();
+    // The window may have been resized or made full screen since the last frame, unannounced.
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same =
-        width == static_cast<int>(backWidth_) && height == static_cast<int>(backHeight_);
-    glBlitFramebuffer(0, 0, static_cast<GLint>(backWidth_), static_cast<GLint>(backHeight_), 0,
-                      height, width, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    if (!direct_ && width > 0 && height > 0) {
+        // The whole back buffer, aspect kept, centred; black bars fill the rest.
+        const Placement p = PlaceInWindow(backWidth_, backHeight_, width, height);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (p.width != width || p.height != height) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            appliedValid_ = false;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        const bool same =
+            p.width == static_cast<int>(backWidth_) && p.height == static_cast<int>(backHeight_);
+        // Window rows run bottom-up: the back buffer's first row goes to the top.
+        const int top = height - p.y;
+        glBlitFramebuffer(0, 0, static_cast<GLint>(backWidth_), static_cast<GLint>(backHeight_),
+                          p.x, top, p.x + p.width, top - p.height, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(window_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    ChooseTarget(width, height);
     return D3D_OK;
+}
+
+namespace {
+
+// Reads rows of the bound read framebuffer into rgba, turned over when they run bottom-up.
+void ReadRows(GLsizei width, GLsizei height, bool bottomUp, std::vector<std::uint8_t>& rgba) {
+    rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (!bottomUp) return;
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom;
+         ++top, --bottom)
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(top * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(bottom * row));
+}
+
+}  // namespace
+
+Placement PlaceInWindow(UINT backWidth, UINT backHeight, int windowWidth, int windowHeight) {
+    Placement p{0, 0, windowWidth, windowHeight};
+    if (backWidth == 0 || backHeight == 0 || windowWidth <= 0 || windowHeight <= 0) return p;
+    // Integer products decide the narrower side exactly; the other is rounded to the nearest.
+    const long long bw = backWidth, bh = backHeight, ww = windowWidth, wh = windowHeight;
+    if (ww * bh > wh * bw) {
+        p.width = static_cast<int>((wh * bw * 2 + bh) / (bh * 2));
+    } else {
+        p.height = static_cast<int>((ww * bh * 2 + bw) / (bw * 2));
+    }
+    p.x = (windowWidth - p.width) / 2;
+    p.y = (windowHeight - p.height) / 2;
+    return p;
 }
 
 HRESULT GlDevice::ReadBackBuffer(std::vector<std::uint8_t>& rgba, UINT& width, UINT& height) {
@@ -322,11 +409,23 @@ HRESULT GlDevice::ReadBackBuffer(std::vector<std::uint8_t>& rgba, UINT& width, U
     Flush();
     width = backWidth_;
     height = backHeight_;
-    rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    // Row 0 of the back buffer is the top of the picture.
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba.data());
+    // Row 0 of the back buffer's framebuffer is the top of the picture; of the window's, the
+    // bottom.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Target());
+    ReadRows(static_cast<GLsizei>(width), static_cast<GLsizei>(height), direct_, rgba);
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
+    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+HRESULT GlDevice::ReadWindow(std::vector<std::uint8_t>& rgba, UINT& width, UINT& height) {
+    MakeCurrent();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    width = static_cast<UINT>(std::max(w, 0));
+    height = static_cast<UINT>(std::max(h, 0));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    ReadRows(w, h, true, rgba);
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
 }
 

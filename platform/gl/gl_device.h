@@ -1,6 +1,7 @@
 // IDirect3DDevice9 on an OpenGL 3.3 core context: the back buffer is a framebuffer object that
-// Present copies to the window. Draws inside a scene are recorded and issued at EndScene, runs
-// that differ only in world matrix and material merged into one instanced draw.
+// Present scales into the window, or, when the window is its size, the window's own framebuffer.
+// Draws inside a scene are recorded and issued at EndScene, runs that differ only in world matrix
+// and material merged into one instanced draw.
 #pragma once
 
 #include <SDL.h>
@@ -31,6 +32,13 @@ DriverInfo QueryDriver();
 // Sets the context attributes every context of ours is made with (3.3 core).
 void SetContextAttributes();
 
+// Where Present puts the back buffer in a window: aspect kept, centred, in window pixels from
+// the top left.
+struct Placement {
+    int x, y, width, height;
+};
+Placement PlaceInWindow(UINT backWidth, UINT backHeight, int windowWidth, int windowHeight);
+
 class GlDevice final : public StateDevice {
   public:
     // Makes a context on window and the back buffer of params; null with a one-line reason on
@@ -53,9 +61,19 @@ class GlDevice final : public StateDevice {
                                    UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                    const void* vertices, UINT stride) override;
 
-    // The back buffer as Present would show it: RGBA8, top row first.
+    // The back buffer as Present would show it: RGBA8, top row first. After Present it holds
+    // the presented frame only while the back buffer is kept readable.
     HRESULT ReadBackBuffer(std::vector<std::uint8_t>& rgba, UINT& width, UINT& height);
+    // The window's framebuffer as drawn by the last Present, before any swap took it away (a
+    // hidden offscreen window keeps it): RGBA8, top row first, at the drawable's size.
+    HRESULT ReadWindow(std::vector<std::uint8_t>& rgba, UINT& width, UINT& height);
+    // keep: the back buffer stays a framebuffer of its own, readable after Present, even when
+    // the window is its size (else the device then draws straight into the window).
+    void KeepBackBufferReadable(bool keep);
+    // Whether this frame is drawn straight into the window's framebuffer.
+    bool DrawsToWindow() const { return direct_; }
     const DriverInfo& Driver() const { return driver_; }
+    SDL_Window* Window() const { return window_; }
     // GL draw calls issued since creation (merged runs count once); for tests and benchmarks.
     std::uint64_t GlDrawCalls() const { return glDrawCalls_; }
 
@@ -110,6 +128,14 @@ class GlDevice final : public StateDevice {
              const D3DPRESENT_PARAMETERS& params, bool ownsWindow);
     bool Initialise();
     bool MakeBackBuffer(const D3DPRESENT_PARAMETERS& params);
+    // Chooses where the next frame is drawn, from the window's drawable size.
+    void ChooseTarget(int drawableWidth, int drawableHeight);
+    // The framebuffer draws and clears go to.
+    GLuint Target() const { return direct_ ? 0 : framebuffer_; }
+    // GL's first row of a band of rows starting at Direct3D row y.
+    GLint GlRow(GLint y, GLint rows) const {
+        return direct_ ? static_cast<GLint>(backHeight_) - y - rows : y;
+    }
     void WarnOnce(Warning warning, const char* message);
 
     // Draw calls (draw_calls.cpp): checks done, a draw is recorded here.
@@ -175,6 +201,9 @@ class GlDevice final : public StateDevice {
     UINT backHeight_ = 0;
     bool hasDepth_ = false;
     bool backBufferAlpha_ = false;  // false: alpha is not written and reads as 1
+    bool keepReadable_ = false;
+    bool direct_ = false;       // drawing straight into the window's framebuffer
+    int windowDepthBits_ = -1;  // of the window's framebuffer; -1 not asked yet
 
     GLuint instanceBuffer_ = 0;
     GLuint streamVertices_ = 0;

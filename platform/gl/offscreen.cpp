@@ -8,7 +8,8 @@
 
 namespace platform::gl {
 
-IDirect3DDevice9* CreateOffscreenDevice(UINT width, UINT height) {
+IDirect3DDevice9* CreateOffscreenDevice(UINT width, UINT height, UINT windowWidth,
+                                        UINT windowHeight) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         // No display needed: Mesa renders through EGL behind SDL's offscreen driver.
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -24,9 +25,10 @@ IDirect3DDevice9* CreateOffscreenDevice(UINT width, UINT height) {
     if (FAILED(d3d->CheckDeviceType(0, type, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE)))
         type = D3DDEVTYPE_REF;
     SetContextAttributes();
-    SDL_Window* window =
-        SDL_CreateWindow("veerbird offscreen", 0, 0, static_cast<int>(width),
-                         static_cast<int>(height), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow(
+        "veerbird offscreen", 0, 0, static_cast<int>(windowWidth ? windowWidth : width),
+        static_cast<int>(windowHeight ? windowHeight : height),
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) {
         std::fprintf(stderr, "CreateOffscreenDevice: no window: %s\n", SDL_GetError());
         d3d->Release();
@@ -46,6 +48,8 @@ IDirect3DDevice9* CreateOffscreenDevice(UINT width, UINT height) {
     GlDevice* device = GlDevice::Create(d3d, 0, type, window, params, true);
     d3d->Release();
     if (!device) SDL_DestroyWindow(window);
+    // Tests and tools read the back buffer after Present.
+    if (device) device->KeepBackBufferReadable(true);
     return device;
 }
 

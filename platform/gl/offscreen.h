@@ -10,7 +10,9 @@ namespace platform::gl {
 // running one), makes a hidden
 // window and a device on it (HAL when there is one, else REF) with a width x height back buffer
 // and a depth buffer. Releasing the device destroys the window. Null, with a reason on stderr,
-// when no OpenGL 3.3 context can be made.
-IDirect3DDevice9* CreateOffscreenDevice(UINT width = 800, UINT height = 600);
+// when no OpenGL 3.3 context can be made. The window is windowWidth x windowHeight (0: the back
+// buffer's size) and the back buffer is kept readable after Present (KeepBackBufferReadable).
+IDirect3DDevice9* CreateOffscreenDevice(UINT width = 800, UINT height = 600, UINT windowWidth = 0,
+                                        UINT windowHeight = 0);
 
 }  // namespace platform::gl

@@ -48,7 +48,7 @@ void main() {
         // Pre-transformed: pixels with Direct3D's centres at integers, z as depth, 1/w.
         float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
         vec2 ndc = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
-        gl_Position = vec4(ndc * w, (2.0 * aPosition.z - 1.0) * w, w);
+        gl_Position = vec4(ndc.x * w, ndc.y * w * uPixelOffset.z, (2.0 * aPosition.z - 1.0) * w, w);
         vDiffuse = Has(HAS_DIFFUSE) ? aDiffuse : vec4(1.0);
         vSpecular = Has(HAS_SPECULAR) ? aSpecular.rgb : vec3(0.0);
         return;
@@ -56,8 +56,10 @@ void main() {
     mat4 worldView = mat4(aWorldView0, aWorldView1, aWorldView2, aWorldView3);
     vec4 camera = worldView * vec4(aPosition.xyz, 1.0);
     vec4 clip = uProjection * camera;
-    // Direct3D's clip z runs 0..w, GL's -w..w; rows run top-down in the back buffer.
-    gl_Position = vec4(clip.x + clip.w * uPixelOffset.x, -clip.y + clip.w * uPixelOffset.y,
+    // Direct3D's clip z runs 0..w, GL's -w..w; rows run top-down in the back buffer, bottom-up
+    // in the window (uPixelOffset.z is -1 when drawing straight into it).
+    gl_Position = vec4(clip.x + clip.w * uPixelOffset.x,
+                       (-clip.y + clip.w * uPixelOffset.y) * uPixelOffset.z,
                        2.0 * clip.z - clip.w, clip.w);
     if (!Has(LIGHTING)) {
         vDiffuse = Has(HAS_DIFFUSE) ? aDiffuse : vec4(1.0);

@@ -63,8 +63,10 @@ struct PipelineKey {
 // The uniform block every program reads, in std140 layout.
 struct StateBlock {
     float projection[16];
-    float pixelOffset[4];  // half a pixel of the viewport, in clip units per w (x, y)
-    float viewport[4];     // x, y, width, height in pixels, for pre-transformed vertices
+    // Half a pixel of the viewport, in clip units per w (x, y); z: 1 drawing into the back
+    // buffer's framebuffer, -1 straight into the window's (rows bottom-up).
+    float pixelOffset[4];
+    float viewport[4];  // x, y, width, height in pixels, for pre-transformed vertices
     float globalAmbient[4];
     float lightDiffuse[kMaxLights][4];
     float lightSpecular[kMaxLights][4];
