@@ -24,7 +24,8 @@ set(VEERBIRD_SANITIZER_ENVIRONMENT
 # rules, for our own code only. In a sanitizer build a program also keeps every library it loads
 # (see the file added).
 function(veerbird_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic ${VEERBIRD_FP_FLAGS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wfloat-conversion
+                                           ${VEERBIRD_FP_FLAGS})
   if(VEERBIRD_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -30,20 +30,22 @@ void ClampToField(Vec2& position, std::int32_t width, std::int32_t height) {
     if (position.y > top) position.y = top;
 }
 
-Actor::Actor(float speed, Vec2 position, Vec2 heading)
-    : position(position), heading(Normalize(heading)), speed(speed) {}
+// The arguments are named apart from the fields they set, so neither hides the other.
+Actor::Actor(float initialSpeed, Vec2 initialPosition, Vec2 initialHeading)
+    : position(initialPosition), heading(Normalize(initialHeading)), speed(initialSpeed) {}
 
 Bird::Bird() : Actor(0.0f, Vec2{}, Vec2{}) {}
 
-Bird::Bird(std::int32_t boxWidth, std::int32_t boxHeight, std::int32_t energy, float speed,
-           Vec2 position, Vec2 heading)
-    : Actor(speed, position, heading) {
+Bird::Bird(std::int32_t boxWidth, std::int32_t boxHeight, std::int32_t initialEnergy,
+           float initialSpeed, Vec2 initialPosition, Vec2 initialHeading)
+    : Actor(initialSpeed, initialPosition, initialHeading) {
     hitBox = HitBox{TruncateToInt(position.x), TruncateToInt(position.y), boxWidth, boxHeight};
-    this->energy = energy;
+    energy = initialEnergy;
     alive = true;
 }
 
-Ammo::Ammo(float speed, Vec2 position, Vec2 heading) : Actor(speed, position, heading) {
+Ammo::Ammo(float initialSpeed, Vec2 initialPosition, Vec2 initialHeading)
+    : Actor(initialSpeed, initialPosition, initialHeading) {
     hitBox = HitBox{};
     energy = 0;
 }

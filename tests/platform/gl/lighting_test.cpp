@@ -327,8 +327,8 @@ TEST_P(LightingTest, CentreOfTheQuadHasTheFormulaColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LightingTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LightingCase>& info) {
-                             std::string name = info.param.label;
+                         [](const ::testing::TestParamInfo<LightingCase>& param) {
+                             std::string name = param.param.label;
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
