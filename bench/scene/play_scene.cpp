@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "app/globals.h"
+#include "platform/gl/capture.h"
 #include "platform/gl/offscreen.h"
 #include "platform/win32/host.h"
 #include "render/render_frame.h"
@@ -39,6 +40,8 @@ PlayScene::PlayScene(const char* mediaDir) {
         error_ = "no offscreen OpenGL 3.3 device";
         return;
     }
+    // As the game's window of its own size: drawn straight into, with no copy at Present.
+    platform::gl::KeepBackBufferReadable(device_, false);
     win32host::SetFixedTime(1000);
     {
         EnterFolder folder(mediaDir);

@@ -42,6 +42,10 @@ DriverInfo QueryDriver() {
 }
 
 void SetContextAttributes() {
+    // Mesa's llvmpipe starts one rendering thread per core, and at 60 Hz they spend more time
+    // waking and spinning than the frame's millisecond of rasterizing. Read when the driver
+    // loads, so it must be set before the first window or context.
+    if (!SDL_getenv("LP_NUM_THREADS")) SDL_setenv("LP_NUM_THREADS", "4", 0);
     // Desktop GL only: the version and profile; ES 3.0 asks for SDL_GL_CONTEXT_PROFILE_ES.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
