@@ -1,5 +1,6 @@
 #include "platform/log/log.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,22 @@ bool FirstTime(const std::string& cause) {
 
 }  // namespace
 
+std::string Format(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
 void SetVerbose(bool verbose) {
     State& s = Shared();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -61,7 +78,8 @@ void WarnOnce(const std::string& cause, const std::string& text) {
 }
 
 void Fixme(const std::string& name, const std::string& text) {
-    if (FirstTime("fixme:" + name)) Line("fixme: " + name + ": " + text);
+    const std::string line = "fixme: " + name + ": " + text;
+    if (FirstTime(line)) Line(line);
 }
 
 void Note(const std::string& text) {

@@ -4,7 +4,17 @@
 
 #include <string>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define VEERBIRD_LOG_PRINTF(format_index, first_arg) \
+    __attribute__((format(printf, format_index, first_arg)))
+#else
+#define VEERBIRD_LOG_PRINTF(format_index, first_arg)
+#endif
+
 namespace platform::log {
+
+// printf into a string, for the calls below: Error(Format("%s: %u bytes", name, size)).
+std::string Format(const char* format, ...) VEERBIRD_LOG_PRINTF(1, 2);
 
 // Notes are shown only when verbose: -verbose, or VEERBIRD_VERBOSE=1 in the environment.
 void SetVerbose(bool verbose);
@@ -18,7 +28,7 @@ void Warn(const std::string& text);
 // asked for every frame).
 void WarnOnce(const std::string& cause, const std::string& text);
 // A call or value of the emulated platform that a program used and we do not implement: once
-// per name, as "fixme: NAME: text".
+// per name and text (two flags of one call are two lines), as "fixme: NAME: text".
 void Fixme(const std::string& name, const std::string& text);
 // An expected event worth a line to a developer (a refused Reset on the designed path, a
 // library's own chatter): only when verbose.
