@@ -1,6 +1,6 @@
 #include "platform/d3d9/recording_device.h"
 
-#include <cstdio>
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -52,7 +52,7 @@ HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
 
 HRESULT RecordingDevice::CheckDraw(const char* name, bool indexed) {
     if (!InScene()) {
-        std::fprintf(stderr, "IDirect3DDevice9::%s: outside BeginScene/EndScene\n", name);
+        log::Error(log::Format("IDirect3DDevice9::%s: outside BeginScene/EndScene", name));
         return D3DERR_INVALIDCALL;
     }
     if (!State().streamSource || (indexed && !State().indices)) return D3DERR_INVALIDCALL;

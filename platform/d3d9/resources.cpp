@@ -1,10 +1,10 @@
 #include "platform/d3d9/resources.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/state_device.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -27,13 +27,13 @@ HRESULT LockRange(std::vector<std::uint8_t>& data, bool& locked, UINT offset, UI
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (locked) {
-        std::fprintf(stderr, "%s::Lock: already locked\n", who);
+        log::Error(log::Format("%s::Lock: already locked", who));
         return D3DERR_INVALIDCALL;
     }
     UINT total = static_cast<UINT>(data.size());
     if (size == 0) size = total - std::min(offset, total);
     if (offset > total || size > total - offset) {
-        std::fprintf(stderr, "%s::Lock: range %u+%u outside %u bytes\n", who, offset, size, total);
+        log::Error(log::Format("%s::Lock: range %u+%u outside %u bytes", who, offset, size, total));
         return D3DERR_INVALIDCALL;
     }
     locked = true;
@@ -150,7 +150,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
     if (!locked || level >= levels_.size()) return D3DERR_INVALIDCALL;
     Level& l = levels_[level];
     if (l.locked) {
-        std::fprintf(stderr, "IDirect3DTexture9::LockRect: level %u already locked\n", level);
+        log::Error(log::Format("IDirect3DTexture9::LockRect: level %u already locked", level));
         return D3DERR_INVALIDCALL;
     }
     std::size_t offset = 0;
@@ -160,7 +160,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
             rect->top >= rect->bottom || static_cast<UINT>(rect->right) > l.width ||
             static_cast<UINT>(rect->bottom) > l.height ||
             (blocks && ((rect->left | rect->top) & 3) != 0)) {
-            std::fprintf(stderr, "IDirect3DTexture9::LockRect: bad rectangle\n");
+            log::Error("IDirect3DTexture9::LockRect: bad rectangle");
             return D3DERR_INVALIDCALL;
         }
         UINT row = blocks ? static_cast<UINT>(rect->top) / 4 : static_cast<UINT>(rect->top);

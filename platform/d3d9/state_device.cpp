@@ -144,8 +144,8 @@ HRESULT StateDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     if (!params) return D3DERR_INVALIDCALL;
     if (defaultPoolResources_ > 0) {
         // The framework expects this and re-creates the device: no news for a player.
-        platform::log::Note("IDirect3DDevice9::Reset: " + std::to_string(defaultPoolResources_) +
-                            " resource(s) of the default pool still exist");
+        log::Note("IDirect3DDevice9::Reset: " + std::to_string(defaultPoolResources_) +
+                  " resource(s) of the default pool still exist");
         return D3DERR_INVALIDCALL;
     }
     D3DPRESENT_PARAMETERS next = *params;
@@ -194,13 +194,13 @@ HRESULT StateDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
     *texture = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
         !ValidPool(pool)) {
-        std::fprintf(stderr, "IDirect3DDevice9::CreateTexture: invalid size %ux%u or pool %u\n",
-                     width, height, pool);
+        log::Error(log::Format("IDirect3DDevice9::CreateTexture: invalid size %ux%u or pool %u",
+                               width, height, pool));
         return D3DERR_INVALIDCALL;
     }
     if (!DescribeFormat(format).supported) {
-        std::fprintf(stderr, "IDirect3DDevice9::CreateTexture: format %s (%u) not supported\n",
-                     FormatName(format), format);
+        log::Error(log::Format("IDirect3DDevice9::CreateTexture: format %s (%u) not supported",
+                               FormatName(format), format));
         return D3DERR_INVALIDCALL;
     }
     *texture = new Texture(this, width, height, levels, usage, format, pool);
@@ -213,7 +213,7 @@ HRESULT StateDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0 || length > kMaxBufferBytes || !ValidPool(pool)) {
-        std::fprintf(stderr, "IDirect3DDevice9::CreateVertexBuffer: invalid length %u\n", length);
+        log::Error(log::Format("IDirect3DDevice9::CreateVertexBuffer: invalid length %u", length));
         return D3DERR_INVALIDCALL;
     }
     *buffer = new VertexBuffer(this, length, usage, fvf, pool);
@@ -227,9 +227,8 @@ HRESULT StateDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
     *buffer = nullptr;
     if (length == 0 || length > kMaxBufferBytes || !ValidPool(pool) ||
         (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
-        std::fprintf(stderr,
-                     "IDirect3DDevice9::CreateIndexBuffer: invalid length %u or format %u\n",
-                     length, format);
+        log::Error(log::Format(
+            "IDirect3DDevice9::CreateIndexBuffer: invalid length %u or format %u", length, format));
         return D3DERR_INVALIDCALL;
     }
     *buffer = new IndexBuffer(this, length, usage, format, pool);
@@ -356,8 +355,8 @@ HRESULT StateDevice::LightEnable(DWORD index, BOOL enable) {
         DWORD active = 0;
         for (const LightSlot& other : lights_) active += other.enabled ? 1 : 0;
         if (active >= D3D_MAX_ACTIVE_LIGHTS) {
-            std::fprintf(stderr, "IDirect3DDevice9::LightEnable: more than %u lights\n",
-                         D3D_MAX_ACTIVE_LIGHTS);
+            log::Error(log::Format("IDirect3DDevice9::LightEnable: more than %u lights",
+                                   D3D_MAX_ACTIVE_LIGHTS));
             return D3DERR_INVALIDCALL;
         }
     }

@@ -1,9 +1,10 @@
 #include "platform/d3dx9/mesh/mesh.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -32,10 +33,10 @@ HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf
     if (!device || !mesh || numFaces == 0 || numVertices == 0 || stride == 0 ||
         numVertices > maxVertices || numFaces > 0xFFFFFFFFu / 12 ||
         numVertices > 0xFFFFFFFFu / stride) {
-        std::fprintf(stderr,
-                     "D3DXCreateMeshFVF: invalid call (%u faces, %u vertices, options 0x%x, "
-                     "fvf 0x%x)\n",
-                     numFaces, numVertices, options, fvf);
+        log::Error(
+            log::Format("D3DXCreateMeshFVF: invalid call (%u faces, %u vertices, "
+                        "options 0x%x, fvf 0x%x)",
+                        numFaces, numVertices, options, fvf));
         return D3DERR_INVALIDCALL;
     }
     Mesh* made = nullptr;

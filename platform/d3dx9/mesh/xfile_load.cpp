@@ -1,6 +1,5 @@
 // D3DXLoadMeshFromXW: every mesh of a .X file merged into one ID3DXMesh.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "platform/d3dx9/mesh/mesh.h"
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/d3dx9/mesh/xfile_parse.h"
+#include "platform/log/log.h"
 #include "platform/win32/input_file.h"
 #include "platform/win32/wide_text.h"
 
@@ -336,17 +336,17 @@ HRESULT Build(Merged& merged, DWORD options, IDirect3DDevice9* device, ID3DXBuff
 }
 
 HRESULT OutOfMemory(const char* name) {
-    std::fprintf(stderr, "%s: out of memory\n", name);
+    log::Error(log::Format("%s: out of memory", name));
     return E_OUTOFMEMORY;
 }
 
 void Report(const char* name, const XFileError& error, bool lineNumbers) {
     if (lineNumbers && error.line > 0) {
-        std::fprintf(stderr, "%s:%ld: %s\n", name, error.line, error.message.c_str());
+        log::Error(log::Format("%s:%ld: %s", name, error.line, error.message.c_str()));
     } else if (error.offset >= 0) {
-        std::fprintf(stderr, "%s: %s (byte %ld)\n", name, error.message.c_str(), error.offset);
+        log::Error(log::Format("%s: %s (byte %ld)", name, error.message.c_str(), error.offset));
     } else {
-        std::fprintf(stderr, "%s: %s\n", name, error.message.c_str());
+        log::Error(log::Format("%s: %s", name, error.message.c_str()));
     }
 }
 
@@ -362,7 +362,7 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
     if (numMaterials) *numMaterials = 0;
     if (mesh) *mesh = nullptr;
     if (!device || !mesh || (!data && size > 0)) {
-        std::fprintf(stderr, "D3DXLoadMeshFromX: %s: invalid call\n", name);
+        log::Error(log::Format("D3DXLoadMeshFromX: %s: invalid call", name));
         return D3DERR_INVALIDCALL;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -400,7 +400,10 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
         Merged merged = Merge(scene);
         const HRESULT hr = Build(merged, options, device, adjacency, materials, numMaterials, mesh);
         if (hr == E_OUTOFMEMORY) return OutOfMemory(name);
-        if (FAILED(hr)) std::fprintf(stderr, "%s: the mesh cannot be made (0x%08x)\n", name, hr);
+        if (FAILED(hr)) {
+            log::Error(log::Format("%s: the mesh cannot be made (0x%08x)", name,
+                                   static_cast<unsigned>(hr)));
+        }
         return hr;
     } catch (const XFileError& error) {
         Report(name, error, text);
@@ -423,7 +426,7 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
     if (numMaterials) *numMaterials = 0;
     if (mesh) *mesh = nullptr;
     if (!fileName) {
-        std::fprintf(stderr, "D3DXLoadMeshFromXW: no file name\n");
+        platform::log::Error("D3DXLoadMeshFromXW: no file name");
         return D3DERR_INVALIDCALL;
     }
     try {
@@ -431,14 +434,14 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         std::vector<std::uint8_t> bytes;
         std::string error;
         if (!win32host::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            platform::log::Error(name + ": " + error);
             return E_FAIL;
         }
         return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name.c_str(), options,
                                              device, adjacency, materials, effectInstances,
                                              numMaterials, mesh);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "D3DXLoadMeshFromXW: out of memory\n");
+        platform::log::Error("D3DXLoadMeshFromXW: out of memory");
         return E_OUTOFMEMORY;
     }
 }

@@ -1,11 +1,10 @@
 #include "platform/d3dx9/mesh/xfile_parse.h"
 
 #include <strings.h>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/d3dx9/mesh/xfile.h"
+#include "platform/log/log.h"
 
 namespace platform::xfile {
 
@@ -80,7 +79,7 @@ class Parser {
 
     void CountMaterial() {
         if (++materialCount_ > kMeshMaterialLimit) {
-            t_.Fail(Format("more than %u materials", kMeshMaterialLimit));
+            t_.Fail(log::Format("more than %u materials", kMeshMaterialLimit));
         }
     }
 
@@ -184,7 +183,7 @@ class Parser {
 
     void Mesh() {
         if (scene_.meshes.size() == kMeshCountLimit) {
-            t_.Fail(Format("more than %u meshes", kMeshCountLimit));
+            t_.Fail(log::Format("more than %u meshes", kMeshCountLimit));
         }
         XMesh mesh;
         const std::uint32_t vertexCount = t_.ReadUInt("the vertex count");
@@ -198,17 +197,17 @@ class Parser {
         mesh.corners.reserve(static_cast<std::size_t>(faceCount) * 3);
         for (std::uint32_t f = 0; f < faceCount; ++f) {
             const std::uint32_t size = t_.ReadUInt("a face's corner count");
-            if (size < 3) t_.Fail(Format("face %u has %u corners", f, size));
+            if (size < 3) t_.Fail(log::Format("face %u has %u corners", f, size));
             t_.CheckCount(size, 1, "corners");
             triangles_ += size - 2;
             if (triangles_ > kMeshTriangleLimit) {
-                t_.Fail(Format("more than %u triangles", kMeshTriangleLimit));
+                t_.Fail(log::Format("more than %u triangles", kMeshTriangleLimit));
             }
             mesh.faceSizes.push_back(size);
             for (std::uint32_t c = 0; c < size; ++c) {
                 const std::uint32_t index = t_.ReadUInt("a vertex index");
                 if (index >= vertexCount) {
-                    t_.Fail(Format("face %u uses vertex %u of %u", f, index, vertexCount));
+                    t_.Fail(log::Format("face %u uses vertex %u of %u", f, index, vertexCount));
                 }
                 mesh.corners.push_back(index);
             }
@@ -257,20 +256,20 @@ class Parser {
         for (std::uint32_t n = 0; n < count; ++n) mesh.normals.push_back(Vector("a normal"));
         const std::uint32_t faceCount = t_.ReadUInt("the normal face count");
         if (faceCount != mesh.faceSizes.size()) {
-            t_.Fail(
-                Format("MeshNormals has %u faces, the mesh %zu", faceCount, mesh.faceSizes.size()));
+            t_.Fail(log::Format("MeshNormals has %u faces, the mesh %zu", faceCount,
+                                mesh.faceSizes.size()));
         }
         mesh.normalCorners.reserve(mesh.corners.size());
         for (std::uint32_t f = 0; f < faceCount; ++f) {
             const std::uint32_t size = t_.ReadUInt("a normal face's corner count");
             if (size != mesh.faceSizes[f]) {
-                t_.Fail(Format("normal face %u has %u corners, the face %u", f, size,
-                               mesh.faceSizes[f]));
+                t_.Fail(log::Format("normal face %u has %u corners, the face %u", f, size,
+                                    mesh.faceSizes[f]));
             }
             for (std::uint32_t c = 0; c < size; ++c) {
                 const std::uint32_t index = t_.ReadUInt("a normal index");
                 if (index >= count)
-                    t_.Fail(Format("normal face %u uses normal %u of %u", f, index, count));
+                    t_.Fail(log::Format("normal face %u uses normal %u of %u", f, index, count));
                 mesh.normalCorners.push_back(index);
             }
         }
@@ -280,8 +279,8 @@ class Parser {
     void TexCoords(XMesh& mesh) {
         const std::uint32_t count = t_.ReadUInt("the texture coordinate count");
         if (count != mesh.positions.size()) {
-            t_.Fail(
-                Format("%u texture coordinates for %zu vertices", count, mesh.positions.size()));
+            t_.Fail(log::Format("%u texture coordinates for %zu vertices", count,
+                                mesh.positions.size()));
         }
         t_.CheckCount(count, 2, "texture coordinates");
         mesh.texCoords.reserve(static_cast<std::size_t>(count) * 2);
@@ -298,8 +297,8 @@ class Parser {
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t index = t_.ReadUInt("a vertex colour's index");
             if (index >= mesh.positions.size()) {
-                t_.Fail(Format("vertex colour %u is for vertex %u of %zu", i, index,
-                               mesh.positions.size()));
+                t_.Fail(log::Format("vertex colour %u is for vertex %u of %zu", i, index,
+                                    mesh.positions.size()));
             }
             D3DXCOLOR color;
             color.r = t_.ReadFloat("a colour");
@@ -316,13 +315,13 @@ class Parser {
         const std::uint32_t indexCount = t_.ReadUInt("the face index count");
         const std::size_t faceCount = mesh.faceSizes.size();
         if (indexCount > faceCount) {
-            t_.Fail(Format("%u material indices for %zu faces", indexCount, faceCount));
+            t_.Fail(log::Format("%u material indices for %zu faces", indexCount, faceCount));
         }
         mesh.faceMaterials.assign(faceCount, 0);
         for (std::uint32_t f = 0; f < indexCount; ++f) {
             const std::uint32_t index = t_.ReadUInt("a material index");
             if (index >= materialCount) {
-                t_.Fail(Format("face %u uses material %u of %u", f, index, materialCount));
+                t_.Fail(log::Format("face %u uses material %u of %u", f, index, materialCount));
             }
             mesh.faceMaterials[f] = index;
         }
@@ -358,8 +357,8 @@ class Parser {
             }
         }
         if (mesh.materials.size() != materialCount) {
-            t_.Fail(Format("MeshMaterialList declares %u materials and holds %zu", materialCount,
-                           mesh.materials.size()));
+            t_.Fail(log::Format("MeshMaterialList declares %u materials and holds %zu",
+                                materialCount, mesh.materials.size()));
         }
         t_.Skip();
         mesh.hasMaterialList = materialCount > 0;

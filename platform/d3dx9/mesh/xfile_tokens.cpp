@@ -4,28 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/d3dx9/mesh/xfile.h"
+#include "platform/log/log.h"
 #include "platform/win32/input_file.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::xfile {
-
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
 
 namespace {
 
@@ -130,7 +116,7 @@ std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size)
     // Everything is checked against the declared size before it is inflated, so that a small
     // file cannot make the loader reserve or inflate more than a real mesh needs.
     const std::uint32_t declared = Dword(data);
-    if (declared < 16) FailAt(base, Format("compressed file declares %u bytes", declared));
+    if (declared < 16) FailAt(base, log::Format("compressed file declares %u bytes", declared));
     const std::uint64_t body = declared - 16;
     if (body > kMeshFileLimit) {
         FailAt(base, "compressed file declares " + win32host::DescribeSize(declared) +
@@ -138,33 +124,35 @@ std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size)
                          " a mesh may be");
     }
     if (body > (size - 4) * kMaxInflateRatio) {
-        FailAt(base, Format("compressed file declares %u bytes, more than its %zu bytes can hold",
-                            declared, size));
+        FailAt(base,
+               log::Format("compressed file declares %u bytes, more than its %zu bytes can hold",
+                           declared, size));
     }
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(body));
     std::size_t pos = 4;
     for (int block = 0; pos < size; ++block) {
         if (size - pos < 6)
-            FailAt(base + static_cast<long>(pos), Format("block %d: truncated header", block));
+            FailAt(base + static_cast<long>(pos), log::Format("block %d: truncated header", block));
         const std::uint32_t expected = Word(data + pos);
         const std::uint32_t packed = Word(data + pos + 2);
         if (packed < 2 || packed > size - pos - 4) {
-            FailAt(base + static_cast<long>(pos), Format("block %d: %u compressed bytes, %zu left",
-                                                         block, packed, size - pos - 4));
+            FailAt(base + static_cast<long>(pos),
+                   log::Format("block %d: %u compressed bytes, %zu left", block, packed,
+                               size - pos - 4));
         }
         if (data[pos + 4] != 'C' || data[pos + 5] != 'K') {
             FailAt(base + static_cast<long>(pos + 4),
-                   Format("block %d: no MSZIP signature", block));
+                   log::Format("block %d: no MSZIP signature", block));
         }
         if (expected > (packed - 2) * kMaxInflateRatio + 64) {
             FailAt(base + static_cast<long>(pos),
-                   Format("block %d: %u bytes cannot come from %u", block, expected, packed));
+                   log::Format("block %d: %u bytes cannot come from %u", block, expected, packed));
         }
         if (expected > body - out.size()) {
             FailAt(base + static_cast<long>(pos),
-                   Format("compressed file declares %u bytes, block %d goes past them", declared,
-                          block));
+                   log::Format("compressed file declares %u bytes, block %d goes past them",
+                               declared, block));
         }
         z_stream stream{};
         if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) FailAt(base, "cannot start inflating");
@@ -185,14 +173,15 @@ std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size)
         const std::uint32_t produced = expected - stream.avail_out;
         inflateEnd(&stream);
         if (status != Z_STREAM_END || produced != expected) {
-            FailAt(base + static_cast<long>(pos),
-                   Format("block %d: inflated %u bytes, expected %u", block, produced, expected));
+            FailAt(
+                base + static_cast<long>(pos),
+                log::Format("block %d: inflated %u bytes, expected %u", block, produced, expected));
         }
         pos += 4 + packed;
     }
     if (declared != out.size() + 16) {
-        FailAt(base, Format("compressed file declares %u bytes, its blocks hold %zu", declared,
-                            out.size() + 16));
+        FailAt(base, log::Format("compressed file declares %u bytes, its blocks hold %zu", declared,
+                                 out.size() + 16));
     }
     return out;
 }
@@ -218,7 +207,7 @@ void Tokenizer::Load() {
     }
     // Counted here, where every brace passes whether it is parsed or skipped.
     if (token_.kind == TokenKind::OpenBrace && ++depth_ > kMeshNestingLimit) {
-        Fail(Format("objects nested deeper than %d", kMeshNestingLimit));
+        Fail(log::Format("objects nested deeper than %d", kMeshNestingLimit));
     }
     if (token_.kind == TokenKind::CloseBrace && depth_ > 0) --depth_;
     loaded_ = true;
@@ -285,7 +274,7 @@ void Tokenizer::LoadText() {
 void Tokenizer::LoadBinary() {
     token_ = Token{};
     auto need = [&](std::size_t bytes, const char* what) {
-        if (static_cast<std::size_t>(end_ - pos_) < bytes) Fail(Format("truncated %s", what));
+        if (static_cast<std::size_t>(end_ - pos_) < bytes) Fail(log::Format("truncated %s", what));
     };
     for (;;) {
         token_.offset = pos_ - begin_;
@@ -347,8 +336,8 @@ void Tokenizer::LoadBinary() {
                 const std::size_t each =
                     code == kIntegerList ? 4 : static_cast<std::size_t>(floatBytes_);
                 if (count > static_cast<std::size_t>(end_ - pos_) / each) {
-                    Fail(Format("list of %u numbers, only %zu bytes left", count,
-                                static_cast<std::size_t>(end_ - pos_)));
+                    Fail(log::Format("list of %u numbers, only %zu bytes left", count,
+                                     static_cast<std::size_t>(end_ - pos_)));
                 }
                 listLeft_ = count;
                 listIsFloat_ = code == kFloatList;
@@ -369,7 +358,7 @@ void Tokenizer::LoadBinary() {
                 if (!IsPunctuation(code)) {
                     pos_ -= 2;
                     token_.offset = pos_ - begin_;
-                    Fail(Format("unknown binary token %u", code));
+                    Fail(log::Format("unknown binary token %u", code));
                 }
                 token_.kind = TokenKind::Other;
                 return;
@@ -405,7 +394,7 @@ void Tokenizer::Unexpected(const char* what) const {
         (token_.kind == TokenKind::Number && encoding_ == Encoding::Text)) {
         found += " '" + win32host::Excerpt(token_.text, 40) + "'";
     }
-    Fail(Format("expected %s, found %s", what, found.c_str()));
+    Fail(log::Format("expected %s, found %s", what, found.c_str()));
 }
 
 std::string_view Tokenizer::ReadName(const char* what) {
@@ -433,13 +422,14 @@ void Tokenizer::ParseText(T& value, const char* kind, const char* what) const {
     if (first < last && *first == '+') ++first;
     auto result = std::from_chars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last) {
-        Fail(Format("bad %s '%s' for %s", kind, win32host::Excerpt(token_.text, 40).c_str(), what));
+        Fail(log::Format("bad %s '%s' for %s", kind, win32host::Excerpt(token_.text, 40).c_str(),
+                         what));
     }
 }
 
 std::uint32_t Tokenizer::ReadUInt(const char* what) {
     if (Peek() != TokenKind::Number) Unexpected(what);
-    if (token_.isFloat) Fail(Format("expected an integer for %s", what));
+    if (token_.isFloat) Fail(log::Format("expected an integer for %s", what));
     std::uint32_t value = token_.integer;
     if (encoding_ == Encoding::Text) ParseText(value, "integer", what);
     loaded_ = false;
@@ -482,9 +472,9 @@ void Tokenizer::CheckCount(std::uint64_t count, std::uint64_t numbersEach, const
     const std::uint64_t room =
         encoding_ == Encoding::Text ? left / 2 + 2 : listLeft_ + 1 + left / 4;
     if (count > room / numbersEach) {
-        Fail(Format("%llu %s declared, the rest of the file holds at most %llu",
-                    static_cast<unsigned long long>(count), what,
-                    static_cast<unsigned long long>(room / numbersEach)));
+        Fail(log::Format("%llu %s declared, the rest of the file holds at most %llu",
+                         static_cast<unsigned long long>(count), what,
+                         static_cast<unsigned long long>(room / numbersEach)));
     }
 }
 

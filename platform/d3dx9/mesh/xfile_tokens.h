@@ -11,9 +11,6 @@
 
 namespace platform::xfile {
 
-// printf into a std::string, for the loader's one-line messages.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // A damaged file: the message, and the line (text files) or byte offset (binary ones).
 struct XFileError {
     std::string message;

@@ -1,10 +1,10 @@
 #include "platform/d3dx9/text/font.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cwchar>
 #include <string>
 
+#include "platform/log/log.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::d3dx {
@@ -13,10 +13,20 @@ namespace {
 
 static_assert(sizeof(WCHAR) == sizeof(std::uint32_t), "text is handed to HarfBuzz as UTF-32");
 
-constexpr DWORD kUnsupportedFormats = DT_WORDBREAK | DT_EXPANDTABS;
 // Windows' size for a font asked for with height 0.
 constexpr INT kDefaultHeight = 16;
 constexpr INT kMaxHeight = 2048;
+
+// Once per process: a program that uses them does so on every frame.
+void WarnUnsupported(DWORD format) {
+    if (format & DT_WORDBREAK) {
+        log::Fixme("ID3DXFont::DrawTextW",
+                   "DT_WORDBREAK is not supported; lines break only at line feeds");
+    }
+    if (format & DT_EXPANDTABS) {
+        log::Fixme("ID3DXFont::DrawTextW", "DT_EXPANDTABS is not supported; tabs are skipped");
+    }
+}
 
 bool IsLineBreak(WCHAR c) {
     return c == L'\n' || c == L'\r';
@@ -75,20 +85,6 @@ HRESULT Font::PreloadTextW(LPCWSTR text, INT count) {
     const std::size_t length = count < 0 ? std::wcslen(text) : static_cast<std::size_t>(count);
     LayoutFor(text, length, false);
     return D3D_OK;
-}
-
-void Font::WarnUnsupported(DWORD format) {
-    const DWORD fresh = format & kUnsupportedFormats & ~warned_;
-    if (!fresh) return;
-    warned_ |= fresh;
-    if (fresh & DT_WORDBREAK)
-        std::fprintf(stderr,
-                     "ID3DXFont::DrawTextW: DT_WORDBREAK is not supported; lines break "
-                     "only at line feeds\n");
-    if (fresh & DT_EXPANDTABS)
-        std::fprintf(stderr,
-                     "ID3DXFont::DrawTextW: DT_EXPANDTABS is not supported; tabs are "
-                     "skipped\n");
 }
 
 Font::TextLayout& Font::LayoutFor(const WCHAR* text, std::size_t length, bool singleLine) {
@@ -176,7 +172,7 @@ void Font::ShapeRun(TextLayout& layout, std::size_t begin, std::size_t end, int 
 INT Font::DrawTextW(ID3DXSprite* sprite, LPCWSTR text, INT count, LPRECT rect, DWORD format,
                     D3DCOLOR color) {
     if (!text) {
-        std::fprintf(stderr, "ID3DXFont::DrawTextW: no text\n");
+        log::Error("ID3DXFont::DrawTextW: no text");
         return 0;
     }
     const std::size_t length = count < 0 ? std::wcslen(text) : static_cast<std::size_t>(count);
@@ -214,7 +210,7 @@ INT Font::DrawTextW(ID3DXSprite* sprite, LPCWSTR text, INT count, LPRECT rect, D
 
     ID3DXSprite* target = sprite ? sprite : ownSprite_;
     if (!target) {
-        std::fprintf(stderr, "ID3DXFont::DrawTextW: no sprite (the device is lost)\n");
+        log::Error("ID3DXFont::DrawTextW: no sprite (the device is lost)");
         return 0;
     }
     if (!sprite && FAILED(target->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE))) return 0;
@@ -263,13 +259,14 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     if (!font) return D3DERR_INVALIDCALL;
     *font = nullptr;
     if (!device) {
-        std::fprintf(stderr, "D3DXCreateFontW: no device\n");
+        platform::log::Error("D3DXCreateFontW: no device");
         return D3DERR_INVALIDCALL;
     }
     if (height < -platform::d3dx::kMaxHeight || height > platform::d3dx::kMaxHeight ||
         width > static_cast<UINT>(platform::d3dx::kMaxHeight) || weight > 1000) {
-        std::fprintf(stderr, "D3DXCreateFontW: height %d, width %u or weight %u out of range\n",
-                     height, width, weight);
+        platform::log::Error(
+            platform::log::Format("D3DXCreateFontW: height %d, width %u or weight %u out of range",
+                                  height, width, weight));
         return D3DERR_INVALIDCALL;
     }
     platform::d3dx::FontRequest request;
@@ -281,7 +278,7 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     std::string error;
     std::unique_ptr<platform::d3dx::FaceSet> faces = platform::d3dx::FaceSet::Open(request, &error);
     if (!faces) {
-        std::fprintf(stderr, "D3DXCreateFontW: %s\n", error.c_str());
+        platform::log::Error("D3DXCreateFontW: " + error);
         return E_FAIL;
     }
     auto* created = new platform::d3dx::Font(device, std::move(faces));

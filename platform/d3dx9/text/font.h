@@ -60,7 +60,6 @@ class Font final : public RefCounted<ID3DXFont> {
     // Shapes text[begin, end) with one face, appending glyphs and advancing pen (26.6 pixels).
     void ShapeRun(TextLayout& layout, std::size_t begin, std::size_t end, int face,
                   std::int32_t* pen);
-    void WarnUnsupported(DWORD format);
 
     IDirect3DDevice9* device_;
     std::unique_ptr<FaceSet> faces_;
@@ -69,7 +68,6 @@ class Font final : public RefCounted<ID3DXFont> {
     hb_buffer_t* shaping_;
     std::array<TextLayout, 8> layouts_;
     std::uint64_t useClock_ = 0;
-    DWORD warned_ = 0;  // unsupported format flags already reported
 };
 
 }  // namespace platform::d3dx

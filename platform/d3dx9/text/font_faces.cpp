@@ -1,10 +1,11 @@
 #include "platform/d3dx9/text/font_faces.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
+
+#include "platform/log/log.h"
 
 namespace platform::d3dx {
 
@@ -72,9 +73,8 @@ std::unique_ptr<FaceSet> FaceSet::Open(const FontRequest& request, std::string* 
         FcPatternDestroy(set->request_);
         set->request_ = SubstitutedPattern("sans-serif", request.weight, request.italic);
         match = FcFontMatch(nullptr, set->request_, &result);
-        std::fprintf(stderr,
-                     "D3DXCreateFontW: no face \"%s\"; using the default sans face \"%s\"\n",
-                     family, match ? MatchedFamily(match).c_str() : "?");
+        log::Warn(log::Format("D3DXCreateFontW: no face \"%s\"; using the default sans face \"%s\"",
+                              family, match ? MatchedFamily(match).c_str() : "?"));
     }
     if (!match) {
         *error = "fontconfig finds no font at all";
@@ -202,8 +202,10 @@ int FaceSet::FaceFor(char32_t c) {
         std::string error;
         int added = AddFace(match, &error);
         if (added < 0) {
-            std::fprintf(stderr, "ID3DXFont: fallback face for U+%04X: %s\n",
-                         static_cast<unsigned>(c), error.c_str());
+            // Said once per process: each font asks again for the characters it lacks.
+            const std::string text = log::Format("ID3DXFont: fallback face for U+%04X: %s",
+                                                 static_cast<unsigned>(c), error.c_str());
+            log::WarnOnce(text, text);
         } else if (FT_Get_Char_Index(faces_[added].ft, c) != 0) {
             face = added;
         }

@@ -1,9 +1,11 @@
 #include "platform/d3dx9/text/glyph_atlas.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include FT_SYNTHESIS_H
+
+#include "platform/log/log.h"
 
 namespace platform::d3dx {
 
@@ -45,8 +47,9 @@ GlyphImage GlyphAtlas::Rasterise(FaceSet& faces, int face, unsigned glyph) {
     GlyphImage image{-1, {0, 0, 0, 0}, 0, 0};
     FT_Face ft = faces.Face(face);
     if (FT_Load_Glyph(ft, glyph, faces.LoadFlags()) != 0) {
-        std::fprintf(stderr, "ID3DXFont: FreeType cannot load glyph %u of %s\n", glyph,
-                     faces.Family(face).c_str());
+        const std::string text = log::Format("ID3DXFont: FreeType cannot load glyph %u of %s",
+                                             glyph, faces.Family(face).c_str());
+        log::WarnOnce(text, text);
         return image;
     }
     if (faces.Embolden(face)) FT_GlyphSlot_Embolden(ft->glyph);
@@ -61,7 +64,8 @@ GlyphImage GlyphAtlas::Rasterise(FaceSet& faces, int face, unsigned glyph) {
 
     int page = 0, x = 0, y = 0;
     if (!Place(w, h, &page, &x, &y)) {
-        std::fprintf(stderr, "ID3DXFont: no room for a %dx%d glyph\n", w, h);
+        const std::string text = log::Format("ID3DXFont: no room for a %dx%d glyph", w, h);
+        log::WarnOnce(text, text);
         return image;
     }
     const RECT rect = {x, y, x + w, y + h};
@@ -107,7 +111,10 @@ bool GlyphAtlas::AddPage() {
     const auto size = static_cast<UINT>(pageSize_);
     if (FAILED(device_->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &page,
                                       nullptr))) {
-        std::fprintf(stderr, "ID3DXFont: the device refused a %ux%u glyph texture\n", size, size);
+        // Asked again for each new glyph while the device refuses.
+        const std::string text =
+            log::Format("ID3DXFont: the device refused a %ux%u glyph texture", size, size);
+        log::WarnOnce(text, text);
         return false;
     }
     D3DLOCKED_RECT locked{};

@@ -1,8 +1,9 @@
 #include "platform/d3dx9/text/sprite.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/log/log.h"
 
 namespace platform::d3dx {
 
@@ -126,8 +127,8 @@ bool Sprite::CreateBuffers() {
     void* data = nullptr;
     if (SUCCEEDED(hr)) hr = indices_->Lock(0, 0, &data, 0);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "ID3DXSprite: the device refused the sprite's buffers (0x%08x)\n",
-                     static_cast<unsigned>(hr));
+        log::Error(log::Format("ID3DXSprite: the device refused the sprite's buffers (0x%08x)",
+                               static_cast<unsigned>(hr)));
         ReleaseBuffers();
         return false;
     }
@@ -178,23 +179,23 @@ HRESULT Sprite::SetTransform(const D3DXMATRIX* transform) {
 
 HRESULT Sprite::Begin(DWORD flags) {
     if (begun_) {
-        std::fprintf(stderr, "ID3DXSprite::Begin: already between Begin and End\n");
+        log::Error("ID3DXSprite::Begin: already between Begin and End");
         return D3DERR_INVALIDCALL;
     }
     if (flags & D3DXSPRITE_OBJECTSPACE) {
-        std::fprintf(stderr, "ID3DXSprite::Begin: D3DXSPRITE_OBJECTSPACE is not supported\n");
+        log::Fixme("ID3DXSprite::Begin", "D3DXSPRITE_OBJECTSPACE is not supported");
         return D3DERR_INVALIDCALL;
     }
     if (flags & D3DXSPRITE_BILLBOARD) {
-        std::fprintf(stderr, "ID3DXSprite::Begin: D3DXSPRITE_BILLBOARD is not supported\n");
+        log::Fixme("ID3DXSprite::Begin", "D3DXSPRITE_BILLBOARD is not supported");
         return D3DERR_INVALIDCALL;
     }
     if (flags & ~kSupportedFlags) {
-        std::fprintf(stderr, "ID3DXSprite::Begin: unknown flags 0x%x\n", flags & ~kSupportedFlags);
+        log::Error(log::Format("ID3DXSprite::Begin: unknown flags 0x%x", flags & ~kSupportedFlags));
         return D3DERR_INVALIDCALL;
     }
     if (!vertices_) {
-        std::fprintf(stderr, "ID3DXSprite::Begin: the device is lost (OnResetDevice first)\n");
+        log::Error("ID3DXSprite::Begin: the device is lost (OnResetDevice first)");
         return D3DERR_INVALIDCALL;
     }
     flags_ = flags;
@@ -259,18 +260,18 @@ void Sprite::RestoreState() {
 HRESULT Sprite::Draw(IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* center,
                      const D3DXVECTOR3* position, D3DCOLOR color) {
     if (!begun_) {
-        std::fprintf(stderr, "ID3DXSprite::Draw: outside Begin and End\n");
+        log::Error("ID3DXSprite::Draw: outside Begin and End");
         return D3DERR_INVALIDCALL;
     }
     D3DSURFACE_DESC desc{};
     if (!texture || FAILED(texture->GetLevelDesc(0, &desc))) {
-        std::fprintf(stderr, "ID3DXSprite::Draw: no texture\n");
+        log::Error("ID3DXSprite::Draw: no texture");
         return D3DERR_INVALIDCALL;
     }
     const RECT whole = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
     const RECT& src = source ? *source : whole;
     if (src.right < src.left || src.bottom < src.top) {
-        std::fprintf(stderr, "ID3DXSprite::Draw: inverted source rectangle\n");
+        log::Error("ID3DXSprite::Draw: inverted source rectangle");
         return D3DERR_INVALIDCALL;
     }
     if (src.right == src.left || src.bottom == src.top) return D3D_OK;
@@ -319,12 +320,12 @@ HRESULT Sprite::Draw(IDirect3DTexture9* texture, const RECT* source, const D3DXV
 
 HRESULT Sprite::Flush() {
     if (!begun_) {
-        std::fprintf(stderr, "ID3DXSprite::Flush: outside Begin and End\n");
+        log::Error("ID3DXSprite::Flush: outside Begin and End");
         return D3DERR_INVALIDCALL;
     }
     if (queue_.empty()) return D3D_OK;
     if (!vertices_) {
-        std::fprintf(stderr, "ID3DXSprite::Flush: the device is lost; quads dropped\n");
+        log::Error("ID3DXSprite::Flush: the device is lost; quads dropped");
         ReleaseQueue();
         return D3DERR_INVALIDCALL;
     }
@@ -401,7 +402,7 @@ HRESULT Sprite::DrawBatch(std::size_t first, std::size_t count) {
 
 HRESULT Sprite::End() {
     if (!begun_) {
-        std::fprintf(stderr, "ID3DXSprite::End: without Begin\n");
+        log::Error("ID3DXSprite::End: without Begin");
         return D3DERR_INVALIDCALL;
     }
     HRESULT hr = Flush();
@@ -430,7 +431,7 @@ HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
     if (!sprite) return D3DERR_INVALIDCALL;
     *sprite = nullptr;
     if (!device) {
-        std::fprintf(stderr, "D3DXCreateSprite: no device\n");
+        platform::log::Error("D3DXCreateSprite: no device");
         return D3DERR_INVALIDCALL;
     }
     auto* created = new platform::d3dx::Sprite(device);

@@ -1,7 +1,6 @@
 #include "platform/d3dx9/texture/texture_loader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/image_ops.h"
+#include "platform/log/log.h"
 #include "platform/win32/input_file.h"
 #include "platform/win32/wide_text.h"
 
@@ -19,8 +19,7 @@ namespace {
 // File names come from outside too: quoted whole (as long as a path may be), escaped.
 HRESULT Refuse(const std::string& name, const std::string& what,
                HRESULT result = D3DXERR_INVALIDDATA) {
-    std::fprintf(stderr, "D3DXCreateTextureFromFileW: %s: %s\n",
-                 win32host::Excerpt(name, 4096).c_str(), what.c_str());
+    log::Error("D3DXCreateTextureFromFileW: " + win32host::Excerpt(name, 4096) + ": " + what);
     return result;
 }
 
@@ -111,8 +110,9 @@ HRESULT Load(IDirect3DDevice9* device, const std::uint8_t* bytes, std::size_t si
     HRESULT hr = device->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED,
                                        made.Out(), nullptr);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture\n",
-                     win32host::Excerpt(name, 4096).c_str(), width, height, FormatName(format));
+        log::Error(log::Format("D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture",
+                               win32host::Excerpt(name, 4096).c_str(), width, height,
+                               FormatName(format)));
         return hr;
     }
 

@@ -13,6 +13,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/text/text_internal.h"
 #include "platform/instrument/allocation_counter.h"
+#include "platform/log/log.h"
 #include "tests/platform/d3dx9/text/text_test_support.h"
 
 namespace {
@@ -287,6 +288,28 @@ TEST_F(FontTest, ASpriteOutsideBeginDrawsNothingAndSaysSoOnce) {
     EXPECT_EQ(font_->DrawTextW(sprite_, kTitleText, -1, &rect, kCentred, 0xFFFFFFFF), 0);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(FontTest, UnimplementedFormatsDrawWithOneFixmeEachForTheProcess) {
+    platform::log::ForgetSaid();
+    RECT rect = {0, 0, 800, 600};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(font_->DrawTextW(nullptr, kTimeText, -1, &rect, DT_WORDBREAK, 0xFFFFFFFF),
+              kCellHeight);
+    EXPECT_EQ(
+        font_->DrawTextW(nullptr, kTimeText, -1, &rect, DT_WORDBREAK | DT_EXPANDTABS, 0xFFFFFFFF),
+        kCellHeight);
+    // Another font asks the same: no second line.
+    ID3DXFont* other = nullptr;
+    ASSERT_EQ(CreateGameFont(device_, &other), D3D_OK);
+    EXPECT_EQ(
+        other->DrawTextW(nullptr, kTimeText, -1, &rect, DT_WORDBREAK | DT_EXPANDTABS, 0xFFFFFFFF),
+        kCellHeight);
+    other->Release();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fixme: ID3DXFont::DrawTextW: DT_WORDBREAK is not supported; lines break only at "
+              "line feeds\n"
+              "fixme: ID3DXFont::DrawTextW: DT_EXPANDTABS is not supported; tabs are skipped\n");
 }
 
 TEST_F(FontTest, DeviceResetsOnlyBetweenOnLostDeviceAndOnResetDevice) {

@@ -8,6 +8,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/text/sprite.h"
 #include "platform/instrument/allocation_counter.h"
+#include "platform/log/log.h"
 #include "tests/platform/d3dx9/text/text_test_support.h"
 
 namespace {
@@ -268,6 +269,23 @@ TEST_F(SpriteTest, LongQueuesAreDrawnInSeveralBatches) {
     }
     EXPECT_EQ(primitives, static_cast<unsigned>(quads * 2));
     EXPECT_EQ(testing_support::CountCalls(*device_, "DrawIndexedPrimitive"), 2);
+}
+
+TEST_F(SpriteTest, UnimplementedFlagsAreRefusedWithOneFixmeEach) {
+    platform::log::ForgetSaid();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sprite_->Begin(D3DXSPRITE_OBJECTSPACE), D3DERR_INVALIDCALL);
+        EXPECT_EQ(sprite_->Begin(D3DXSPRITE_BILLBOARD), D3DERR_INVALIDCALL);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fixme: ID3DXSprite::Begin: D3DXSPRITE_OBJECTSPACE is not supported\n"
+              "fixme: ID3DXSprite::Begin: D3DXSPRITE_BILLBOARD is not supported\n");
+    // A caller's mistake is said each time.
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(sprite_->End(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ID3DXSprite::End: without Begin\nID3DXSprite::End: without Begin\n");
 }
 
 TEST_F(SpriteTest, MisuseIsRefused) {
