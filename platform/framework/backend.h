@@ -86,6 +86,9 @@ class Backend {
     virtual std::string ReferenceDeviceNote() = 0;
     // The display's timing for the window's current device; after each create and reset.
     virtual DisplayTiming Timing() = 0;
+    // After each create and reset of device: framesRead says the run reads frames after Present
+    // (captures), so the device must keep them readable rather than draw straight to the window.
+    virtual void DeviceReady(IDirect3DDevice9* device, bool framesRead) = 0;
     // Reads the device's back buffer and writes it to path as PNG, after the frame's Present.
     // On failure says why in one line on stderr and returns a failure code.
     virtual HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) = 0;

@@ -60,6 +60,7 @@ void StartPacing() {
     const bool vsync =
         f.device.settings.d3d9.pp.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE &&
         (DisplaySeen() || f.setup.options.forceVsync.value_or(false));
+    PlatformBackend().DeviceReady(f.device.device, !f.setup.options.captures.empty());
     const DisplayTiming timing = PlatformBackend().Timing();
     f.loop.pacer.Start(vsync, vsync && timing.swapIntervalRefused, timing.refreshPeriod);
 }

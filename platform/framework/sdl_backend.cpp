@@ -15,6 +15,7 @@
 #include "platform/framework/icon.h"
 #include "platform/framework/sdl_input.h"
 #include "platform/gl/capture.h"
+#include "platform/gl/window.h"
 #include "platform/log/log.h"
 
 namespace platform::framework {
@@ -134,6 +135,8 @@ class SdlBackend final : public Backend {
         requestedY_ = y;
         // Hidden until the device exists, so the first thing shown is a frame; the device's
         // settings size it.
+        // The device's context needs the window made with its pixel format (depth, stencil).
+        platform::gl::SetContextAttributes();
         window_ = SDL_CreateWindow(request.title.c_str(), x, y, 640, 480,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!window_) {
@@ -209,6 +212,10 @@ class SdlBackend final : public Backend {
 
     std::string ReferenceDeviceNote() override {
         return "No hardware OpenGL driver: drawing with the reference (software) rasterizer.";
+    }
+
+    void DeviceReady(IDirect3DDevice9* device, bool framesRead) override {
+        platform::gl::KeepBackBufferReadable(device, framesRead);
     }
 
     DisplayTiming Timing() override {

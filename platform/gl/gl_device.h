@@ -15,6 +15,7 @@
 #include "platform/gl/recorded_draw.h"
 #include "platform/gl/shaders.h"
 #include "platform/gl/vertex_input.h"
+#include "platform/gl/window.h"
 
 namespace platform::gl {
 
@@ -28,9 +29,6 @@ struct DriverInfo {
 
 // Reads the driver description of the current context.
 DriverInfo QueryDriver();
-
-// Sets the context attributes every context of ours is made with (3.3 core).
-void SetContextAttributes();
 
 // Where Present puts the back buffer in a window: aspect kept, centred, in window pixels from
 // the top left.

@@ -33,6 +33,7 @@ struct FakePlatform {
     std::vector<platform::framework::WindowMode> modes;
     std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
     std::vector<std::string> captures;                       // paths asked for
+    bool framesReadAsked = false;                            // by the last DeviceReady
     std::vector<double> rests;
     std::vector<double> waits;
 };
@@ -56,6 +57,9 @@ class FakeBackend final : public platform::framework::Backend {
     std::string NoDirect3DText() override { return "No fake Direct3D."; }
     std::string ReferenceDeviceNote() override { return "Fake reference device."; }
     platform::framework::DisplayTiming Timing() override { return {}; }
+    void DeviceReady(IDirect3DDevice9* /*device*/, bool framesRead) override {
+        platform.framesReadAsked = framesRead;
+    }
     HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) override;
     double Seconds() override { return platform.clock; }
     void WaitBeforePresent(double seconds) override;

@@ -226,6 +226,8 @@ TEST_F(FrameworkCoreTest, CaptureNotWrittenFailsTheRunWithExitCodeTwelve) {
         EXPECT_EQ(code, c.exitCode) << c.label << ": " << err;
         EXPECT_EQ(p.exitCodeAfterLoop, c.exitCode) << c.label << ": the program's own code";
         EXPECT_EQ(Platform().captures, c.written) << c.label;
+        // The device must keep frames readable after Present for the captures to read them.
+        EXPECT_TRUE(Platform().framesReadAsked) << c.label;
         if (*c.message)
             EXPECT_NE(err.find(c.message), std::string::npos) << c.label << ": " << err;
         else
@@ -258,6 +260,11 @@ TEST_F(FrameworkCoreTest, StepNeverRestsAndTheDesktopLoopRestsAsAsked) {
     q.actions = p_.actions;
     EXPECT_EQ(RunProgram(q, {"-quitafterframe:7"}), DXUT_EXIT_OK);
     EXPECT_EQ(Platform().rests, (std::vector<double>{0.01, 0.01, 0.01}));
+}
+
+TEST_F(FrameworkCoreTest, FramesAreKeptReadableOnlyForRunsThatCapture) {
+    RunProgram(p_, {"-quitafterframe:2"});
+    EXPECT_FALSE(Platform().framesReadAsked) << "a run without captures may draw to the window";
 }
 
 TEST_F(FrameworkCoreTest, StepBeforeAnyDeviceDoesNothing) {
