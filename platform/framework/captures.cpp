@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/framework/framework_state.h"
+#include "platform/log/log.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::framework {
@@ -12,8 +13,8 @@ void CaptureFrame(long frame, bool drawn) {
     for (const CaptureRequest& request : f.setup.options.captures) {
         if (request.frame != frame) continue;
         if (!drawn) {
-            std::fprintf(stderr, "Frame %ld was not drawn; %s not written.\n", frame,
-                         win32host::Excerpt(request.path).c_str());
+            log::Error(log::Format("Frame %ld was not drawn; %s not written.", frame,
+                                   win32host::Excerpt(request.path).c_str()));
             f.loop.captureFailed = true;
         } else if (FAILED(PlatformBackend().WriteCapture(f.device.device, request.path))) {
             f.loop.captureFailed = true;  // the writer has said why
@@ -27,8 +28,9 @@ void ReportUnreachedCaptures() {
     f.loop.capturesChecked = true;
     for (const CaptureRequest& request : f.setup.options.captures) {
         if (request.frame < f.loop.frameMoves) continue;
-        std::fprintf(stderr, "The run ended after %ld frames, before frame %ld; %s not written.\n",
-                     f.loop.frameMoves, request.frame, win32host::Excerpt(request.path).c_str());
+        log::Error(log::Format("The run ended after %ld frames, before frame %ld; %s not written.",
+                               f.loop.frameMoves, request.frame,
+                               win32host::Excerpt(request.path).c_str()));
         f.loop.captureFailed = true;
     }
 }

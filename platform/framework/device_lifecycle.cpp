@@ -5,6 +5,7 @@
 
 #include "platform/framework/errors.h"
 #include "platform/framework/framework_state.h"
+#include "platform/log/log.h"
 
 namespace platform::framework {
 
@@ -108,8 +109,7 @@ HRESULT CreateFromSettings(int failureExitCode) {
     f.device.lost = false;
     if (s.DeviceType == D3DDEVTYPE_REF && !f.device.ranOnReference) {
         f.device.ranOnReference = true;
-        if (!f.setup.options.forceRef)
-            std::fprintf(stderr, "%s\n", PlatformBackend().ReferenceDeviceNote().c_str());
+        if (!f.setup.options.forceRef) log::Warn(PlatformBackend().ReferenceDeviceNote());
     }
     const auto& created = f.callbacks.deviceCreated;
     if (created.function) {
@@ -232,8 +232,8 @@ HRESULT ToggleDeviceMode() {
         if (same) break;
     }
     if (!target) {
-        std::fprintf(stderr, "No accepted device runs %s; staying as we are.\n",
-                     toWindowed ? "in a window" : "in full screen");
+        log::Warn(log::Format("No accepted device runs %s; staying as we are.",
+                              toWindowed ? "in a window" : "in full screen"));
         return S_FALSE;
     }
     DXUTPause(true, true);
@@ -266,8 +266,8 @@ void ReleaseDevice() {
     const ULONG left = f.device.device->Release();
     f.device.device = nullptr;
     if (left != 0) {
-        std::fprintf(stderr, "The Direct3D device still had %u references after its release.\n",
-                     static_cast<unsigned>(left));
+        log::Error(log::Format("The Direct3D device still had %u references after its release.",
+                               static_cast<unsigned>(left)));
         f.device.leaked = true;
     }
 }

@@ -73,8 +73,7 @@ HRESULT DXUTInit(bool parseCommandLine, bool showMsgBoxOnError, const WCHAR* ext
         for (std::string& arg : SplitCommandLine(extraCommandParams)) args.push_back(arg);
     }
     const ParseResult parsed = ParseOptions(args, &s.options);
-    for (const std::string& warning : parsed.warnings)
-        std::fprintf(stderr, "%s\n", warning.c_str());
+    for (const std::string& warning : parsed.warnings) platform::log::Warn(warning);
     if (parsed.error != OptionError::kNone)
         return Fail(parsed.error == OptionError::kUnsupportedApi ? DXUT_EXIT_NO_DIRECT3D
                                                                  : DXUT_EXIT_CALLED_INCORRECTLY,
@@ -188,7 +187,8 @@ void DXUTShutdown(int exitCode) {
 
     const long alive = platform::LiveObjectCount() - f.setup.liveObjectsAtStart;
     if (f.device.leaked || alive > 0) {
-        std::fprintf(stderr, "%ld Direct3D objects were still alive at shutdown.\n", alive);
+        platform::log::Error(
+            platform::log::Format("%ld Direct3D objects were still alive at shutdown.", alive));
         f.loop.exitCode = DXUT_EXIT_OBJECTS_ALIVE;
     }
     const int finalCode = DXUTGetExitCode();

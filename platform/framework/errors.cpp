@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/framework/framework_state.h"
+#include "platform/log/log.h"
 
 namespace platform::framework {
 
@@ -25,7 +26,7 @@ void ReportPending() {
     const bool box =
         f.setup.showMessageBoxes && !o.noErrorMessageBoxes && !o.automation && DisplaySeen();
     if (box && PlatformBackend().ShowErrorBox(f.reporting.title, text)) return;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    log::Error(text);
 }
 
 }  // namespace platform::framework

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gl/gl_device.h"
+#include "platform/log/log.h"
 #include "platform/png/png_file.h"
 #include "platform/win32/wide_text.h"
 
@@ -36,13 +37,13 @@ HRESULT WriteBackBufferPng(IDirect3DDevice9* device, const char* path) {
     UINT width = 0, height = 0;
     HRESULT hr = ReadBackBuffer(device, rgba, width, height);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "WriteBackBufferPng: the device's back buffer cannot be read\n");
+        log::Error("WriteBackBufferPng: the device's back buffer cannot be read");
         return hr;
     }
     std::string error;
     if (!WritePngFile(path, width, height, rgba.data(), PngChannels::kRgb, error)) {
-        std::fprintf(stderr, "Capture: cannot write %s: %s\n", win32host::Excerpt(path).c_str(),
-                     error.c_str());
+        log::Error(log::Format("Capture: cannot write %s: %s", win32host::Excerpt(path).c_str(),
+                               error.c_str()));
         return E_FAIL;
     }
     return S_OK;

@@ -11,6 +11,7 @@
 #include "platform/d3d9/formats.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/texture_formats.h"
+#include "platform/log/log.h"
 
 namespace platform::gl {
 
@@ -32,13 +33,14 @@ const Probe& ProbeDriver() {
     SDL_Window* window =
         SDL_CreateWindow("veerbird probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
-        std::fprintf(stderr, "Direct3DCreate9: no OpenGL window can be made: %s\n", SDL_GetError());
+        log::Error(
+            log::Format("Direct3DCreate9: no OpenGL window can be made: %s", SDL_GetError()));
         probe.done = true;
         return probe;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        std::fprintf(stderr, "Direct3DCreate9: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+        log::Error(log::Format("Direct3DCreate9: no OpenGL 3.3 core context: %s", SDL_GetError()));
     } else {
         SDL_GL_MakeCurrent(window, context);
         probe.driver = QueryDriver();
@@ -158,14 +160,14 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         *device = nullptr;
         if (adapter != 0 || !params) return D3DERR_INVALIDCALL;
         if (!Available(type)) {
-            std::fprintf(stderr, "IDirect3D9::CreateDevice: device type %u is not available\n",
-                         type);
+            log::Error(
+                log::Format("IDirect3D9::CreateDevice: device type %u is not available", type));
             return D3DERR_NOTAVAILABLE;
         }
         HWND handle = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
         auto* window = reinterpret_cast<SDL_Window*>(handle);
         if (!window) {
-            std::fprintf(stderr, "IDirect3D9::CreateDevice: no window\n");
+            log::Error("IDirect3D9::CreateDevice: no window");
             return D3DERR_INVALIDCALL;
         }
         D3DPRESENT_PARAMETERS p = *params;
@@ -177,8 +179,8 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         }
         if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
         if (!BackBufferFormat(p.BackBufferFormat)) {
-            std::fprintf(stderr, "IDirect3D9::CreateDevice: back buffer format %s not supported\n",
-                         FormatName(p.BackBufferFormat));
+            log::Error(log::Format("IDirect3D9::CreateDevice: back buffer format %s not supported",
+                                   FormatName(p.BackBufferFormat)));
             return D3DERR_NOTAVAILABLE;
         }
         if (p.BackBufferCount == 0) p.BackBufferCount = 1;
@@ -210,12 +212,12 @@ class Direct3D final : public RefCounted<IDirect3D9> {
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
     if (sdkVersion != D3D_SDK_VERSION) {
-        std::fprintf(stderr, "Direct3DCreate9: SDK version %u, expected %u\n", sdkVersion,
-                     D3D_SDK_VERSION);
+        platform::log::Error(platform::log::Format("Direct3DCreate9: SDK version %u, expected %u",
+                                                   sdkVersion, D3D_SDK_VERSION));
         return nullptr;
     }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        std::fprintf(stderr, "Direct3DCreate9: SDL video is not initialised\n");
+        platform::log::Error("Direct3DCreate9: SDL video is not initialised");
         return nullptr;
     }
     const platform::gl::Probe& probe = platform::gl::ProbeDriver();

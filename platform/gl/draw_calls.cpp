@@ -7,6 +7,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/gl/state_translation.h"
 #include "platform/gl/vertex_input.h"
+#include "platform/log/log.h"
 
 namespace platform::gl {
 
@@ -26,16 +27,16 @@ HRESULT GlDevice::Record(const char* name, D3DPRIMITIVETYPE type, UINT primitive
     GLenum mode = 0;
     GLsizei count = 0;
     if (!Primitive(type, primitiveCount, &mode, &count)) {
-        std::fprintf(stderr, "IDirect3DDevice9::%s: bad primitive type %u or count %u\n", name,
-                     type, primitiveCount);
+        log::Error(log::Format("IDirect3DDevice9::%s: bad primitive type %u or count %u", name,
+                               type, primitiveCount));
         return D3DERR_INVALIDCALL;
     }
     const VertexLayout layout =
         LayoutFor(State().fvf, State().stageStates[0][D3DTSS_TEXCOORDINDEX]);
     if (!layout.valid) {
-        WarnOnce(kWarnFvf,
-                 "IDirect3DDevice9: vertex formats other than XYZ or XYZRHW (blend weights, "
-                 "XYZW, no position) are not supported; such draws are refused");
+        Unimplemented(kWarnFvf, "IDirect3DDevice9",
+                      "vertex formats other than XYZ or XYZRHW (blend weights, "
+                      "XYZW, no position) are not supported; such draws are refused");
         return D3DERR_INVALIDCALL;
     }
     if (!PrepareTexture()) return D3DERR_INVALIDCALL;
@@ -78,15 +79,15 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     GLsizei count = 0;
     const UINT stride = State().streamStride;
     if (!Primitive(type, primitiveCount, &mode, &count)) {
-        std::fprintf(stderr, "IDirect3DDevice9::DrawPrimitive: bad primitive type %u or count %u\n",
-                     type, primitiveCount);
+        log::Error(log::Format("IDirect3DDevice9::DrawPrimitive: bad primitive type %u or count %u",
+                               type, primitiveCount));
         return D3DERR_INVALIDCALL;
     }
     if (stride == 0 ||
         (static_cast<std::uint64_t>(startVertex) + static_cast<std::uint64_t>(count)) * stride +
                 State().streamOffset >
             vb->Size()) {
-        std::fprintf(stderr, "IDirect3DDevice9::DrawPrimitive: vertices outside the buffer\n");
+        log::Error("IDirect3DDevice9::DrawPrimitive: vertices outside the buffer");
         return D3DERR_INVALIDCALL;
     }
     const GLuint name = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
@@ -114,9 +115,9 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
             ib->Size() ||
         static_cast<std::int64_t>(baseVertex) + minIndex < 0 ||
         lastVertex * stride + State().streamOffset > vb->Size()) {
-        std::fprintf(stderr,
-                     "IDirect3DDevice9::DrawIndexedPrimitive: indices or vertices outside their "
-                     "buffers\n");
+        log::Error(
+            log::Format("IDirect3DDevice9::DrawIndexedPrimitive: indices or vertices outside their "
+                        "buffers"));
         return D3DERR_INVALIDCALL;
     }
     const GLuint vertices = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
@@ -147,7 +148,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     GLenum mode = 0;
     GLsizei count = 0;
     if (!Primitive(type, primitiveCount, &mode, &count)) {
-        std::fprintf(stderr, "IDirect3DDevice9::DrawPrimitiveUP: bad primitive type or count\n");
+        log::Error("IDirect3DDevice9::DrawPrimitiveUP: bad primitive type or count");
         return D3DERR_INVALIDCALL;
     }
     const std::size_t at =
@@ -171,8 +172,7 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     GLenum mode = 0;
     GLsizei count = 0;
     if (!Primitive(type, primitiveCount, &mode, &count)) {
-        std::fprintf(stderr,
-                     "IDirect3DDevice9::DrawIndexedPrimitiveUP: bad primitive type or count\n");
+        log::Error("IDirect3DDevice9::DrawIndexedPrimitiveUP: bad primitive type or count");
         return D3DERR_INVALIDCALL;
     }
     const std::size_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;

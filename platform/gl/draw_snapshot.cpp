@@ -44,7 +44,8 @@ void GlDevice::BuildLights(Snapshot& s) {
             for (int k = 0; k < 3; ++k) b.lightDirection[i][k] = length > 0 ? -d[k] / length : 0;
         } else {
             if (l.Type == D3DLIGHT_SPOT)
-                WarnOnce(kWarnSpotLight, "IDirect3DDevice9: spot lights are lit as point lights");
+                Unimplemented(kWarnSpotLight, "IDirect3DDevice9",
+                              "spot lights are lit as point lights");
             TransformPoint(view, l.Position, 1.0f, b.lightPosition[i]);
             b.lightPosition[i][3] = l.Range;
             b.lightDirection[i][3] = 1.0f;
@@ -120,37 +121,40 @@ void GlDevice::BuildSnapshot(Snapshot& s) {
 
     // What the pipeline does not carry is said once, by name.
     if (rs[D3DRS_FOGENABLE])
-        WarnOnce(kWarnFog, "IDirect3DDevice9: D3DRS_FOGENABLE is not supported; no fog is drawn");
+        Unimplemented(kWarnFog, "IDirect3DDevice9",
+                      "D3DRS_FOGENABLE is not supported; no fog is drawn");
     if (rs[D3DRS_STENCILENABLE])
-        WarnOnce(kWarnStencil, "IDirect3DDevice9: D3DRS_STENCILENABLE is not supported");
+        Unimplemented(kWarnStencil, "IDirect3DDevice9", "D3DRS_STENCILENABLE is not supported");
     if (rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT)
-        WarnOnce(kWarnFlat, "IDirect3DDevice9: D3DSHADE_FLAT is drawn Gouraud-shaded");
+        Unimplemented(kWarnFlat, "IDirect3DDevice9", "D3DSHADE_FLAT is drawn Gouraud-shaded");
     if (rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD)
-        WarnOnce(kWarnBlendOp, "IDirect3DDevice9: D3DRS_BLENDOP other than ADD is not supported");
+        Unimplemented(kWarnBlendOp, "IDirect3DDevice9",
+                      "D3DRS_BLENDOP other than ADD is not supported");
     if (rs[D3DRS_SEPARATEALPHABLENDENABLE])
-        WarnOnce(kWarnSeparateAlpha,
-                 "IDirect3DDevice9: D3DRS_SEPARATEALPHABLENDENABLE is not supported");
+        Unimplemented(kWarnSeparateAlpha, "IDirect3DDevice9",
+                      "D3DRS_SEPARATEALPHABLENDENABLE is not supported");
     if (rs[D3DRS_CLIPPLANEENABLE])
-        WarnOnce(kWarnClipPlanes, "IDirect3DDevice9: user clip planes are not supported");
+        Unimplemented(kWarnClipPlanes, "IDirect3DDevice9", "user clip planes are not supported");
     if (rs[D3DRS_VERTEXBLEND])
-        WarnOnce(kWarnVertexBlend, "IDirect3DDevice9: D3DRS_VERTEXBLEND is not supported");
+        Unimplemented(kWarnVertexBlend, "IDirect3DDevice9", "D3DRS_VERTEXBLEND is not supported");
     if (rs[D3DRS_SRGBWRITEENABLE])
-        WarnOnce(kWarnSrgb, "IDirect3DDevice9: D3DRS_SRGBWRITEENABLE is not supported");
+        Unimplemented(kWarnSrgb, "IDirect3DDevice9", "D3DRS_SRGBWRITEENABLE is not supported");
     if (st.stageStates[1][D3DTSS_COLOROP] != D3DTOP_DISABLE)
-        WarnOnce(kWarnStages, "IDirect3DDevice9: texture stages above 0 are not supported");
+        Unimplemented(kWarnStages, "IDirect3DDevice9", "texture stages above 0 are not supported");
     for (DWORD op : {ts[D3DTSS_COLOROP], ts[D3DTSS_ALPHAOP]})
         if (op < D3DTOP_DISABLE || op > D3DTOP_MODULATE)
-            WarnOnce(kWarnTextureOp,
-                     "IDirect3DDevice9: texture operations other than DISABLE, SELECTARG1, "
-                     "SELECTARG2 and MODULATE are drawn as DISABLE");
+            Unimplemented(kWarnTextureOp, "IDirect3DDevice9",
+                          "texture operations other than DISABLE, SELECTARG1, "
+                          "SELECTARG2 and MODULATE are drawn as DISABLE");
     for (DWORD arg :
          {ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]})
         if (arg != D3DTA_TEXTURE && arg != D3DTA_DIFFUSE && arg != D3DTA_CURRENT)
-            WarnOnce(kWarnTextureArg,
-                     "IDirect3DDevice9: texture arguments other than TEXTURE, DIFFUSE and "
-                     "CURRENT are read as DIFFUSE");
+            Unimplemented(kWarnTextureArg, "IDirect3DDevice9",
+                          "texture arguments other than TEXTURE, DIFFUSE and "
+                          "CURRENT are read as DIFFUSE");
     if (ts[D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE)
-        WarnOnce(kWarnTexTransform, "IDirect3DDevice9: texture transforms are not supported");
+        Unimplemented(kWarnTexTransform, "IDirect3DDevice9",
+                      "texture transforms are not supported");
 }
 
 void GlDevice::PushInstance() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gl/backend_objects.h"
+#include "platform/log/log.h"
 
 namespace platform::gl {
 
@@ -74,16 +75,16 @@ bool GlDevice::Initialise() {
     SetContextAttributes();
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        std::fprintf(stderr, "IDirect3D9::CreateDevice: no OpenGL 3.3 core context: %s\n",
-                     SDL_GetError());
+        log::Error(log::Format("IDirect3D9::CreateDevice: no OpenGL 3.3 core context: %s",
+                               SDL_GetError()));
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
     driver_ = QueryDriver();
     if (DeviceType() == D3DDEVTYPE_REF && !driver_.software)
-        WarnOnce(kWarnSoftware,
-                 "IDirect3D9::CreateDevice: REF asked for, but the driver is not Mesa's software "
-                 "rasterizer (start with LIBGL_ALWAYS_SOFTWARE=1 to get it)");
+        log::WarnOnce("REF on hardware",
+                      "IDirect3D9::CreateDevice: REF asked for, but the driver is not Mesa's "
+                      "software rasterizer (start with LIBGL_ALWAYS_SOFTWARE=1 to get it)");
     // The default state's program, built now so that a driver that cannot compile the pipeline
     // fails device creation rather than every draw.
     PipelineKey defaults;
@@ -144,10 +145,11 @@ void GlDevice::MakeCurrent() {
     if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
 }
 
-void GlDevice::WarnOnce(Warning warning, const char* message) {
+void GlDevice::Unimplemented(Warning warning, const char* call, const char* what) {
+    // The mask is the cheap test: snapshots ask on every draw. The log says it once a process.
     if (warned_ & warning) return;
     warned_ |= warning;
-    std::fprintf(stderr, "%s\n", message);
+    log::Fixme(call, what);
 }
 
 bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
@@ -179,8 +181,8 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               hasDepth_ ? depthBuffer_ : 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "IDirect3DDevice9: the %ux%u back buffer cannot be made\n", backWidth_,
-                     backHeight_);
+        log::Error(log::Format("IDirect3DDevice9: the %ux%u back buffer cannot be made", backWidth_,
+                               backHeight_));
         return false;
     }
     // A fresh back buffer starts black, as the window would.
@@ -344,9 +346,9 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
     Log("Present");
     if (InScene()) return D3DERR_INVALIDCALL;
     if (source || dest || window || dirty)
-        WarnOnce(kWarnPresentRects,
-                 "IDirect3DDevice9::Present: rectangles, window override and dirty region are "
-                 "ignored; the whole back buffer goes to the device window");
+        Unimplemented(kWarnPresentRects, "IDirect3DDevice9::Present",
+                      "rectangles, window override and dirty region are "
+                      "ignored; the whole back buffer goes to the device window");
     MakeCurrent();
     Flush();
     // The window may have been resized or made full screen since the last frame, unannounced.

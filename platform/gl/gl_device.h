@@ -100,7 +100,7 @@ class GlDevice final : public StateDevice {
         GLuint sampler;
     };
 
-    // Unsupported things said once each.
+    // Unsupported things, each said once.
     enum Warning : std::uint32_t {
         kWarnFog = 1u << 0,
         kWarnStencil = 1u << 1,
@@ -119,7 +119,6 @@ class GlDevice final : public StateDevice {
         kWarnPresentRects = 1u << 14,
         kWarnSrgb = 1u << 15,
         kWarnLodBias = 1u << 16,
-        kWarnSoftware = 1u << 17,
     };
 
     GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
@@ -134,7 +133,8 @@ class GlDevice final : public StateDevice {
     GLint GlRow(GLint y, GLint rows) const {
         return direct_ ? static_cast<GLint>(backHeight_) - y - rows : y;
     }
-    void WarnOnce(Warning warning, const char* message);
+    // A state or call the program used that this device does not draw: one fixme line.
+    void Unimplemented(Warning warning, const char* call, const char* what);
 
     // Draw calls (draw_calls.cpp): checks done, a draw is recorded here.
     HRESULT Record(const char* name, D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed,

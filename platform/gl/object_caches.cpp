@@ -74,9 +74,11 @@ GLuint GlDevice::SamplerFor(const DWORD* ss) {
     for (const SamplerEntry& e : samplers_)
         if (std::memcmp(e.key, key, sizeof key) == 0) return e.sampler;
     if (key[0] == D3DTEXF_ANISOTROPIC || key[1] == D3DTEXF_ANISOTROPIC)
-        WarnOnce(kWarnAnisotropic, "IDirect3DDevice9: anisotropic filtering is done as linear");
+        Unimplemented(kWarnAnisotropic, "IDirect3DDevice9",
+                      "anisotropic filtering is done as linear");
     if (ss[D3DSAMP_MIPMAPLODBIAS] != 0 || ss[D3DSAMP_MAXMIPLEVEL] != 0)
-        WarnOnce(kWarnLodBias, "IDirect3DDevice9: MIPMAPLODBIAS and MAXMIPLEVEL are ignored");
+        Unimplemented(kWarnLodBias, "IDirect3DDevice9",
+                      "MIPMAPLODBIAS and MAXMIPLEVEL are ignored");
     SamplerEntry e{};
     std::memcpy(e.key, key, sizeof key);
     glGenSamplers(1, &e.sampler);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/gl/gl_device.h"
+#include "platform/log/log.h"
 
 namespace platform::gl {
 
@@ -14,8 +15,8 @@ IDirect3DDevice9* CreateOffscreenDevice(UINT width, UINT height, UINT windowWidt
         // No display needed: Mesa renders through EGL behind SDL's offscreen driver.
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !SDL_GetCurrentVideoDriver()) {
-            std::fprintf(stderr, "CreateOffscreenDevice: SDL video does not start: %s\n",
-                         SDL_GetError());
+            log::Error(
+                log::Format("CreateOffscreenDevice: SDL video does not start: %s", SDL_GetError()));
             return nullptr;
         }
     }
@@ -30,7 +31,7 @@ IDirect3DDevice9* CreateOffscreenDevice(UINT width, UINT height, UINT windowWidt
         static_cast<int>(windowHeight ? windowHeight : height),
         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) {
-        std::fprintf(stderr, "CreateOffscreenDevice: no window: %s\n", SDL_GetError());
+        log::Error(log::Format("CreateOffscreenDevice: no window: %s", SDL_GetError()));
         d3d->Release();
         return nullptr;
     }

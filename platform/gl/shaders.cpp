@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/log/log.h"
 
 namespace platform::gl {
 
@@ -207,10 +208,10 @@ GLuint Compile(GLenum type, const std::string& prelude, const char* source) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "veerbird_gl: %s shader does not compile: %s\n",
-                     type == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+        char driverLog[2048] = {};
+        glGetShaderInfoLog(shader, sizeof driverLog, nullptr, driverLog);
+        log::Error(log::Format("veerbird_gl: %s shader does not compile: %s",
+                               type == GL_VERTEX_SHADER ? "vertex" : "fragment", driverLog));
         glDeleteShader(shader);
         return 0;
     }
@@ -287,9 +288,9 @@ GLuint BuildProgram(const PipelineKey& key) {
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "veerbird_gl: the pipeline program does not link: %s\n", log);
+        char driverLog[2048] = {};
+        glGetProgramInfoLog(program, sizeof driverLog, nullptr, driverLog);
+        log::Error(log::Format("veerbird_gl: the pipeline program does not link: %s", driverLog));
         glDeleteProgram(program);
         return 0;
     }
