@@ -23,10 +23,4 @@ struct GlTextureFormat {
 // The upload recipe for a Direct3D format; s3tc says whether the driver samples DXT itself.
 GlTextureFormat TextureFormatFor(D3DFORMAT format, bool s3tc);
 
-// Decodes a DXT1/3/5 level of width x height pixels into RGBA8, top row first, as Direct3D
-// samples it (DXT1's transparent index gives (0, 0, 0, 0)). rgba holds width * height * 4 bytes.
-// DXT1 and DXT3 come out as Mesa's software rasterizer decodes them, byte for byte.
-void DecodeDxt(D3DFORMAT format, const std::uint8_t* blocks, unsigned width, unsigned height,
-               std::uint8_t* rgba);
-
 }  // namespace platform::gl

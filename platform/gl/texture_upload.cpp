@@ -2,6 +2,7 @@
 // samples best.
 #include <memory>
 
+#include "platform/d3d9/dxt.h"
 #include "platform/gl/backend_objects.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/texture_formats.h"
@@ -56,7 +57,8 @@ bool GlDevice::PrepareTexture() {
             // decoder gives the very texels the driver's would (a test holds it to that) without
             // the driver's read-back, tens of milliseconds on the sky alone.
             upload_.resize(static_cast<std::size_t>(l.width) * l.height * 4);
-            DecodeDxt(texture->Format(), l.bits.data(), l.width, l.height, upload_.data());
+            DecodeDxt(texture->Format(), l.bits.data(), l.width, l.height, upload_.data(),
+                      DxtRounding::kSoftwareRasterizer);
             glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          upload_.data());
         } else if (format.compressed && driver_.software) {
@@ -69,7 +71,8 @@ bool GlDevice::PrepareTexture() {
                                    w, h, 0, static_cast<GLsizei>(l.bits.size()), l.bits.data());
         } else if (format.decodeDxt) {
             upload_.resize(static_cast<std::size_t>(l.width) * l.height * 4);
-            DecodeDxt(texture->Format(), l.bits.data(), l.width, l.height, upload_.data());
+            DecodeDxt(texture->Format(), l.bits.data(), l.width, l.height, upload_.data(),
+                      DxtRounding::kSoftwareRasterizer);
             glTexImage2D(GL_TEXTURE_2D, level, format.internalFormat, w, h, 0, format.format,
                          format.type, upload_.data());
         } else {

@@ -1,5 +1,5 @@
-// Writes small .X files for tests, benchmarks and fuzz seeds: one list of tokens, emitted as text, binary
-// or MSZIP-compressed, so that the same content can be compared across the three forms.
+// Writes small .X files for tests, benchmarks and fuzz seeds: one list of tokens, emitted as text,
+// binary or MSZIP-compressed, so that the same content can be compared across the three forms.
 #pragma once
 
 #include <zlib.h>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d9/dxt.h"
 #include "platform/gl/texture_formats.h"
 #include "tests/platform/gl/gl_test_support.h"
 
@@ -279,7 +280,8 @@ TEST_F(TextureTest, DxtSamplesMatchTheDecoder) {
         std::memcpy(locked.pBits, blocks.data(), blocks.size());
         t->UnlockRect(0);
         std::vector<std::uint8_t> expected(8 * 8 * 4);
-        platform::gl::DecodeDxt(format, blocks.data(), 8, 8, expected.data());
+        platform::DecodeDxt(format, blocks.data(), 8, 8, expected.data(),
+                            platform::DxtRounding::kSoftwareRasterizer);
 
         // One pixel per texel, colour only, then alpha as grey.
         ClearTo(0xFF000000);
@@ -362,7 +364,8 @@ TEST_F(TextureTest, DxtDecoderAgreesWithTheDriverExactly) {
             std::vector<std::uint8_t> driver(size * size * 4), ours(size * size * 4);
             glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
             ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-            platform::gl::DecodeDxt(kind.format, data.data(), size, size, ours.data());
+            platform::DecodeDxt(kind.format, data.data(), size, size, ours.data(),
+                                platform::DxtRounding::kSoftwareRasterizer);
             for (std::size_t i = 0; i < ours.size(); ++i)
                 ASSERT_EQ(static_cast<int>(ours[i]), static_cast<int>(driver[i]))
                     << "format " << kind.format << " size " << size << " texel " << i / 4
@@ -426,14 +429,16 @@ TEST(DxtDecoder, DecodesTheBlockModes) {
     };
     for (const DecodeCase& c : cases) {
         std::uint8_t rgba[4 * 4 * 4];
-        platform::gl::DecodeDxt(c.format, c.block.data(), 4, 4, rgba);
+        platform::DecodeDxt(c.format, c.block.data(), 4, 4, rgba,
+                            platform::DxtRounding::kSoftwareRasterizer);
         const std::uint8_t* p = rgba + c.pixel * 4;
         for (int k = 0; k < 4; ++k) EXPECT_EQ(p[k], c.rgba[k]) << c.label << " channel " << k;
     }
     // A 2 x 2 level decodes only its own pixels from the one block.
     std::uint8_t small[2 * 2 * 4];
     const std::uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00};
-    platform::gl::DecodeDxt(D3DFMT_DXT1, block, 2, 2, small);
+    platform::DecodeDxt(D3DFMT_DXT1, block, 2, 2, small,
+                        platform::DxtRounding::kSoftwareRasterizer);
     EXPECT_EQ(small[12], 255);
 }
 
