@@ -14,10 +14,13 @@
 #include "platform/framework/options.h"
 #include "platform/log/log.h"
 #include "platform/win32/win32.h"
+#include "tests/platform/framework/device_events.h"
 #include "tests/platform/framework/fake_backend.h"
 #include "tests/platform/framework/fake_direct3d.h"
 
 namespace {
+
+using testing_support::DeviceEvents;
 
 using platform::framework::FrameStep;
 using platform::framework::RunFrameStep;
@@ -109,17 +112,6 @@ int RunProgram(Program& p, const std::vector<std::string>& args) {
     DXUTMainLoop();
     p.exitCodeAfterLoop = DXUTGetExitCode();
     return EndProgram();
-}
-
-// The events with each run of frames ("move", "render") folded into one "frames" entry.
-std::vector<std::string> DeviceEvents(const std::vector<std::string>& events) {
-    std::vector<std::string> out;
-    for (const std::string& e : events) {
-        const bool frame = e == "move" || e == "render";
-        if (frame && !out.empty() && out.back() == "frames") continue;
-        out.push_back(frame ? "frames" : e);
-    }
-    return out;
 }
 
 void Queue(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -17,9 +17,14 @@
 #include "platform/framework/framework_host.h"
 #include "platform/log/log.h"
 #include "platform/win32/win32.h"
+#include "tests/platform/framework/device_events.h"
 #include "tests/platform/framework/fake_direct3d.h"
 
 namespace {
+
+using testing_support::Count;
+
+using testing_support::DeviceEvents;
 
 using testing_support::FakeDirect3D;
 using testing_support::FakeDirect3DConfig;
@@ -167,21 +172,6 @@ int RunProgram(Harness& h, const std::vector<std::string>& args) {
     DXUTMainLoop();
     DXUTShutdown();
     return DXUTGetExitCode();
-}
-
-// The events with each run of frames ("move", "render") folded into one "frames" entry.
-std::vector<std::string> DeviceEvents(const std::vector<std::string>& events) {
-    std::vector<std::string> out;
-    for (const std::string& e : events) {
-        const bool frame = e == "move" || e == "render";
-        if (frame && !out.empty() && out.back() == "frames") continue;
-        out.push_back(frame ? "frames" : e);
-    }
-    return out;
-}
-
-long Count(const std::vector<std::string>& events, const std::string& name) {
-    return static_cast<long>(std::count(events.begin(), events.end(), name));
 }
 
 class FrameworkTest : public ::testing::Test {
