@@ -22,13 +22,7 @@
 #include "tests/platform/d3dx9/mesh/child_load.h"
 #include "tools/xfile_writer/xfile_writer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEERBIRD_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEERBIRD_ASAN 1
-#endif
-#endif
+#include "tests/support/sanitizers.h"
 
 namespace {
 

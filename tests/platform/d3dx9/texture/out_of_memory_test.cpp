@@ -12,13 +12,7 @@
 #include "tests/platform/d3dx9/texture/child_load.h"
 #include "tests/platform/d3dx9/texture/image_builders.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEERBIRD_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEERBIRD_ASAN 1
-#endif
-#endif
+#include "tests/support/sanitizers.h"
 
 namespace {
 
