@@ -1,10 +1,12 @@
 // veerbird-bench: the game's figures in one run. Google Benchmark times the frame step, a wave
 // and the two frames; then the built game runs as a child for start-up and peak memory, and a
-// counter of operator new measures the allocations of a steady play frame.
+// counter of operator new measures the allocations of a steady play frame. The empty frame, the
+// play frame and start-up are also set beside the floor's (bench/floor), as ratios.
 //
-//   veerbird-bench [--quick] [--game=PATH] [--benchmark_...]
+//   veerbird-bench [--quick] [--game=PATH] [--floor=PATH] [--benchmark_...]
 //
-// --quick runs everything briefly (for CI); --game names the veerbird executable to run.
+// --quick runs everything briefly (for CI); --game names the veerbird executable to run, --floor
+// the floor's start-up program.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/app/floor_comparison.h"
 #include "bench/app/program_runs.h"
 #include "bench/scene/play_scene.h"
 #include "platform/instrument/allocation_counter.h"
@@ -26,6 +29,7 @@ namespace {
 struct Options {
     bool quick = false;
     std::string game = VEERBIRD_GAME_PATH;
+    std::string floor = VEERBIRD_FLOOR_PATH;
     std::vector<char*> benchmarkArgs;  // what Google Benchmark gets
 };
 
@@ -73,9 +77,13 @@ void PrintTime(const char* label, double seconds) {
     }
 }
 
-// Median wall time of runs of the game up to its first presented frame; negative on a failure.
-double StartUpSeconds(const Options& options, int runs) {
-    std::vector<double> times;
+struct StartUps {
+    double game = -1, floor = -1;  // median wall seconds to the first presented frame
+};
+
+// Runs of the game and of the floor's program in turn, each up to its first presented frame.
+StartUps MeasureStartUps(const Options& options, const std::string& floorScene, int runs) {
+    std::vector<double> game, floor;
     for (int i = 0; i < runs; ++i) {
         const bench::ChildRun run =
             bench::RunProgram(options.game, VEERBIRD_MEDIA_DIR,
@@ -83,12 +91,37 @@ double StartUpSeconds(const Options& options, int runs) {
         if (!run.started || (run.exitCode != 0 && run.exitCode != 10)) {
             std::fprintf(stderr, "veerbird-bench: start-up run ended with %d:\n%s", run.exitCode,
                          run.output.c_str());
-            return -1;
+            return {};
         }
-        times.push_back(run.wallSeconds);
+        game.push_back(run.wallSeconds);
+        if (floorScene.empty()) continue;
+        const bench::ChildRun floorRun =
+            bench::RunProgram(options.floor, VEERBIRD_MEDIA_DIR, {floorScene});
+        if (floorRun.started && floorRun.exitCode == 0) {
+            floor.push_back(floorRun.wallSeconds);
+        } else if (i == 0) {
+            std::fprintf(stderr, "veerbird-bench: the floor's start-up ended with %d:\n%s",
+                         floorRun.exitCode, floorRun.output.c_str());
+        }
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    StartUps result;
+    std::sort(game.begin(), game.end());
+    std::sort(floor.begin(), floor.end());
+    result.game = game[game.size() / 2];
+    if (!floor.empty()) result.floor = floor[floor.size() / 2];
+    return result;
+}
+
+// A figure of the game beside the floor's, their ratio and its goal; a missed goal is printed,
+// never failed on.
+void PrintBesideFloor(const char* label, double game, double floor, double goal) {
+    if (game <= 0 || floor <= 0) {
+        std::printf("%-34s not measured\n", label);
+        return;
+    }
+    const double ratio = game / floor;
+    std::printf("%-34s %8.1f us %8.1f us %6.2fx  at most %.2fx: %s\n", label, game * 1e6,
+                floor * 1e6, ratio, goal, ratio <= goal ? "met" : "missed");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -98,6 +131,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.quick = true;
         } else if (std::strncmp(argv[i], "--game=", 7) == 0) {
             options.game = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--floor=", 8) == 0) {
+            options.floor = argv[i] + 8;
         } else if (std::strncmp(argv[i], "--benchmark_", 12) == 0) {
             options.benchmarkArgs.push_back(argv[i]);
         } else {
@@ -113,7 +148,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: veerbird-bench [--quick] [--game=PATH] [--benchmark_...]\n");
+        std::fprintf(
+            stderr,
+            "usage: veerbird-bench [--quick] [--game=PATH] [--floor=PATH] [--benchmark_...]\n");
         return 1;
     }
     char quickTime[] = "--benchmark_min_time=0.02";
@@ -140,6 +177,16 @@ int main(int argc, char** argv) {
     Collector collector(isatty(STDOUT_FILENO) != 0);
     benchmark::RunSpecifiedBenchmarks(&collector);
 
+    char floorScene[] = "/tmp/veerbird-floor-XXXXXX";
+    const int floorSceneFile = mkstemp(floorScene);
+    if (floorSceneFile >= 0) close(floorSceneFile);
+    bench::FloorComparison floor;
+    floor.error = floorSceneFile < 0 ? "no temporary file for the floor's scene" : "no scene";
+    if (scene->ok() && floorSceneFile >= 0)
+        floor = bench::CompareWithFloor(*scene, clock, options.quick ? 100 : 1000, floorScene);
+    if (!floor.error.empty())
+        std::fprintf(stderr, "veerbird-bench: the floor: %s\n", floor.error.c_str());
+
     // Allocations of whole frames once warm; waves come and go as in play.
     const int countedFrames = options.quick ? 100 : 400;
     long allocations = -1;
@@ -152,7 +199,10 @@ int main(int argc, char** argv) {
     scene.reset();
 
     const int startUpRuns = options.quick ? 1 : 5;
-    const double startUp = StartUpSeconds(options, startUpRuns);
+    const StartUps startUps =
+        MeasureStartUps(options, floor.error.empty() ? floorScene : "", startUpRuns);
+    if (floorSceneFile >= 0) unlink(floorScene);
+    const double startUp = startUps.game;
 
     const int gameFrames = options.quick ? 600 : 3750;
     const std::string quitAfter = "-quitafterframe:" + std::to_string(gameFrames);
@@ -194,6 +244,12 @@ int main(int argc, char** argv) {
     } else {
         std::printf("%-34s not measured\n", "Allocations per frame");
     }
+    std::printf("\n%-34s %11s %11s %7s\n", "Beside the floor (same state)", "game", "floor",
+                "ratio");
+    PrintBesideFloor("Empty frame, interleaved", floor.gameEmpty, floor.floorEmpty, 1.3);
+    std::snprintf(label, sizeof label, "Play frame, %d ammo in view", floor.ammoInView);
+    PrintBesideFloor(label, floor.gamePlay, floor.floorPlay, 1.15);
+    PrintBesideFloor("Start-up to first frame", startUps.game, startUps.floor, 1.3);
     benchmark::Shutdown();
     return scene == nullptr && startUp >= 0 && gameOk ? 0 : 2;
 }

@@ -1,0 +1,85 @@
+#include "bench/app/floor_comparison.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/floor/floor_renderer.h"
+#include "bench/floor/from_game.h"
+#include "platform/gl/gl_device.h"
+
+namespace bench {
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// Up to the frame's last pixel: each context's rendering drained before the other's starts, so
+// neither is charged for the other's.
+template <typename Frame>
+double Time(Frame frame) {
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+FloorComparison CompareWithFloor(PlayScene& scene, DWORD& clock, int rounds,
+                                 const std::string& scenePath) {
+    FloorComparison result;
+    platform::gl::GlDevice* gl = platform::gl::AsGlDevice(scene.device());
+    const floor_bench::FloorAssets assets = floor_bench::AssetsFromGame(scene.game());
+    floor_bench::FloorRenderer floor(assets, 800, 600);
+    if (!floor.ok()) {
+        result.error = floor.error();
+        gl->MakeCurrent();
+        return result;
+    }
+    // Play on until the view holds about 50 projectiles; the frames then draw that moment.
+    floor_bench::FloorFrame frame;
+    for (int i = 0; i < 4000; ++i) {
+        gl->MakeCurrent();
+        scene.GameFrame(clock += 16);
+        frame = floor_bench::FrameFromGame(scene.game(), scene.device(), clock);
+        result.ammoInView = floor.VisibleAmmo(frame);
+        if (result.ammoInView >= 45 && result.ammoInView <= 60) break;
+    }
+    if (!floor_bench::SaveScene(scenePath, assets, frame))
+        result.error = "cannot write the floor's scene to " + scenePath;
+
+    std::vector<double> gameEmpty, floorEmpty, gamePlay, floorPlay;
+    const int warmUp = 20;
+    for (int i = 0; i < warmUp + rounds; ++i) {
+        gl->MakeCurrent();
+        const double g = Time([&] { scene.EmptyFrame(); });
+        floor.MakeCurrent();
+        const double f = Time([&] { floor.EmptyFrame(); });
+        if (i < warmUp) continue;
+        gameEmpty.push_back(g);
+        floorEmpty.push_back(f);
+    }
+    for (int i = 0; i < warmUp + rounds; ++i) {
+        gl->MakeCurrent();
+        // The clock moves as in play, so the time text's glyphs change as there.
+        const double g = Time([&] { scene.PlayFrame(clock += 16); });
+        floor.MakeCurrent();
+        const double f = Time([&] { floor.PlayFrame(frame); });
+        if (i < warmUp) continue;
+        gamePlay.push_back(g);
+        floorPlay.push_back(f);
+    }
+    gl->MakeCurrent();
+    result.gameEmpty = Median(gameEmpty);
+    result.floorEmpty = Median(floorEmpty);
+    result.gamePlay = Median(gamePlay);
+    result.floorPlay = Median(floorPlay);
+    return result;
+}
+
+}  // namespace bench

@@ -1,0 +1,313 @@
+#include "bench/floor/floor_renderer.h"
+
+#include <cstddef>
+
+namespace floor_bench {
+
+namespace {
+
+// Direct3D's clip depth runs 0..w, GL's -w..w.
+const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 offset;
+uniform mat4 viewProjection;
+uniform vec4 colour;
+out vec4 lit;
+void main() {
+    gl_Position = viewProjection * vec4(position * 2.0 + vec3(offset.x, 0.0, offset.y), 1.0);
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+    float diffuse = max(dot(normalize(normal), vec3(-1.0, 0.0, 0.0)), 0.0);
+    lit = vec4(colour.rgb * (0.4 + diffuse), colour.a);
+})";
+const char* kMeshFragment = R"(#version 330 core
+in vec4 lit;
+out vec4 colour;
+void main() { colour = lit; })";
+const char* kSkyVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 uv;
+uniform mat4 worldViewProjection;
+out vec2 texel;
+void main() {
+    gl_Position = worldViewProjection * vec4(position, 1.0);
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+    texel = uv;
+})";
+const char* kTextVertex = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 uv;
+out vec2 texel;
+void main() {
+    gl_Position = vec4(position.x / 400.0 - 1.0, 1.0 - position.y / 300.0, 0.0, 1.0);
+    texel = uv;
+})";
+const char* kTexturedFragment = R"(#version 330 core
+uniform sampler2D image;
+in vec2 texel;
+out vec4 colour;
+void main() { colour = texture(image, texel); })";
+
+// The ground quad as the game lays it, as a strip: x, y, z, u, v.
+constexpr float kSkyStrip[4][5] = {
+    {-1, 0, 1, 0, 0}, {-1, 0, -1, 0, 1}, {1, 0, 1, 1, 0}, {1, 0, -1, 1, 1}};
+
+// a * b for Direct3D's row-vector matrices.
+void Multiply(const float* a, const float* b, float* out) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
+            out[r * 4 + c] = sum;
+        }
+}
+
+GLuint Texture(const FloorImage& image, GLenum filter) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
+                 static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    return texture;
+}
+
+}  // namespace
+
+FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
+    : width_(width), height_(height), assets_(assets) {
+    window_ = SDL_CreateWindow("veerbird floor", 0, 0, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error_ = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+        return;
+    }
+    MakeCurrent();
+    SDL_GL_SetSwapInterval(0);
+    meshProgram_ = Program(kMeshVertex, kMeshFragment);
+    skyProgram_ = Program(kSkyVertex, kTexturedFragment);
+    textProgram_ = Program(kTextVertex, kTexturedFragment);
+    if (!meshProgram_ || !skyProgram_ || !textProgram_) return;
+    meshViewProjection_ = glGetUniformLocation(meshProgram_, "viewProjection");
+    meshColour_ = glGetUniformLocation(meshProgram_, "colour");
+    skyMatrix_ = glGetUniformLocation(skyProgram_, "worldViewProjection");
+
+    glGenBuffers(1, &instances_);
+    UploadMesh(assets.ammo, ammo_, true);
+    UploadMesh(assets.bird, bird_, false);
+
+    GLuint skyVertices = 0;
+    glGenVertexArrays(1, &skyVao_);
+    glBindVertexArray(skyVao_);
+    glGenBuffers(1, &skyVertices);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVertices);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kSkyStrip, kSkyStrip, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+    // Deleted only once unbound: deleting a buffer resets the bound vertex array's use of it.
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &skyVertices);  // the vertex array keeps it
+    skyTexture_ = Texture(assets.sky, GL_LINEAR);
+
+    glGenVertexArrays(1, &textVao_);
+    glBindVertexArray(textVao_);
+    glGenBuffers(1, &textVertices_);
+    glBindBuffer(GL_ARRAY_BUFFER, textVertices_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+    atlasTexture_ = Texture(assets.atlas, GL_NEAREST);
+
+    glEnable(GL_CULL_FACE);  // GL's default back faces are the game's culled ones
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 0);
+    if (glGetError() != GL_NO_ERROR) error_ = "a GL call of the set-up failed";
+}
+
+FloorRenderer::~FloorRenderer() {
+    if (context_) {
+        MakeCurrent();
+        const GLuint buffers[] = {ammo_.vertices, ammo_.indices, bird_.vertices,
+                                  bird_.indices,  instances_,    textVertices_};
+        glDeleteBuffers(6, buffers);
+        const GLuint arrays[] = {ammo_.vao, bird_.vao, skyVao_, textVao_};
+        glDeleteVertexArrays(4, arrays);
+        const GLuint textures[] = {skyTexture_, atlasTexture_};
+        glDeleteTextures(2, textures);
+        glDeleteProgram(meshProgram_);
+        glDeleteProgram(skyProgram_);
+        glDeleteProgram(textProgram_);
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void FloorRenderer::MakeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+GLuint FloorRenderer::Program(const char* vertex, const char* fragment) {
+    const GLuint program = glCreateProgram();
+    for (const auto& [type, source] :
+         {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked) return program;
+    char log[512] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    error_ = std::string("a floor program does not build: ") + log;
+    glDeleteProgram(program);
+    return 0;
+}
+
+void FloorRenderer::UploadMesh(const FloorMesh& mesh, MeshObjects& objects, bool instanced) {
+    glGenVertexArrays(1, &objects.vao);
+    glBindVertexArray(objects.vao);
+    glGenBuffers(1, &objects.vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, objects.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(float)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+    glGenBuffers(1, &objects.indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    if (!instanced) return;  // the bird's offset is attribute 2's constant value
+    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glVertexAttribDivisor(2, 1);
+}
+
+void FloorRenderer::Cull(const FloorFrame& frame) {
+    const float* m = frame.viewProjection;
+    const FloorMesh& mesh = assets_.ammo;
+    // The box's corners in clip space at the origin; a projectile at (x, z) adds x rows 0 and
+    // z times row 2.
+    float corners[8][4];
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {2 * (i & 1 ? mesh.boxMax[0] : mesh.boxMin[0]),
+                            2 * (i & 2 ? mesh.boxMax[1] : mesh.boxMin[1]),
+                            2 * (i & 4 ? mesh.boxMax[2] : mesh.boxMin[2])};
+        for (int c = 0; c < 4; ++c)
+            corners[i][c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+    }
+    visible_.clear();
+    for (std::size_t i = 0; i + 1 < frame.ammo.size(); i += 2) {
+        const float x = frame.ammo[i], z = frame.ammo[i + 1];
+        unsigned outside = 0x3f;  // a bit per clip plane that every corner lies beyond
+        for (const auto& corner : corners) {
+            const float cx = corner[0] + x * m[0] + z * m[8];
+            const float cy = corner[1] + x * m[1] + z * m[9];
+            const float cz = corner[2] + x * m[2] + z * m[10];
+            const float cw = corner[3] + x * m[3] + z * m[11];
+            outside &= (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) |
+                       (cy > cw ? 8u : 0u) | (cz < 0 ? 16u : 0u) | (cz > cw ? 32u : 0u);
+        }
+        if (outside) continue;
+        visible_.push_back(x);
+        visible_.push_back(z);
+    }
+}
+
+int FloorRenderer::VisibleAmmo(const FloorFrame& frame) {
+    Cull(frame);
+    return static_cast<int>(visible_.size() / 2);
+}
+
+void FloorRenderer::EmptyFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapWindow(window_);
+}
+
+int FloorRenderer::PlayFrame(const FloorFrame& frame) {
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The sky: scaled 400 and moved to the field's centre, as the game lays it.
+    const float world[16] = {400, 0, 0, 0, 0, 1, 0, 0, 0, 0, 400, 0, 400, 0, 400, 1};
+    float skyMatrix[16];
+    Multiply(world, frame.viewProjection, skyMatrix);
+    glUseProgram(skyProgram_);
+    glUniformMatrix4fv(skyMatrix_, 1, GL_FALSE, skyMatrix);
+    glBindTexture(GL_TEXTURE_2D, skyTexture_);
+    glBindVertexArray(skyVao_);
+    // One quad seen from above: drawn without culling, so its winding cannot hide it.
+    glDisable(GL_CULL_FACE);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glEnable(GL_CULL_FACE);
+
+    Cull(frame);
+    const GLsizei visible = static_cast<GLsizei>(visible_.size() / 2);
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(meshViewProjection_, 1, GL_FALSE, frame.viewProjection);
+    const auto indexOffset = [](std::uint32_t first) {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 4);
+    };
+    if (visible > 0 && !assets_.ammo.subsets.empty()) {
+        const FloorMesh::Subset& s = assets_.ammo.subsets[0];
+        glBindBuffer(GL_ARRAY_BUFFER, instances_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(visible_.size() * sizeof(float)),
+                     visible_.data(), GL_STREAM_DRAW);
+        glUniform4fv(meshColour_, 1, s.diffuse);
+        glBindVertexArray(ammo_.vao);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+                                indexOffset(s.firstIndex), visible);
+    }
+    glBindVertexArray(bird_.vao);
+    glVertexAttrib2f(2, frame.bird[0], frame.bird[1]);
+    for (const FloorMesh::Subset& s : assets_.bird.subsets) {
+        glUniform4fv(meshColour_, 1, s.diffuse);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+                       indexOffset(s.firstIndex));
+    }
+
+    // The glyphs: each quad reads a region of the atlas of its own size.
+    textQuads_.clear();
+    const float aw = static_cast<float>(assets_.atlas.width);
+    const float ah = static_cast<float>(assets_.atlas.height);
+    float u = 0;
+    for (std::size_t i = 0; i + 3 < frame.glyphs.size(); i += 4) {
+        const float x = frame.glyphs[i], y = frame.glyphs[i + 1];
+        const float w = frame.glyphs[i + 2], h = frame.glyphs[i + 3];
+        const float u0 = u / aw, u1 = (u + w) / aw, v1 = h / ah;
+        u += w;
+        const float quad[6][4] = {{x, y, u0, 0},     {x, y + h, u0, v1}, {x + w, y, u1, 0},
+                                  {x + w, y, u1, 0}, {x, y + h, u0, v1}, {x + w, y + h, u1, v1}};
+        textQuads_.insert(textQuads_.end(), &quad[0][0], &quad[0][0] + 24);
+    }
+    if (!textQuads_.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glUseProgram(textProgram_);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+        glBindVertexArray(textVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, textVertices_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textQuads_.size() * sizeof(float)),
+                     textQuads_.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textQuads_.size() / 4));
+    }
+    SDL_GL_SwapWindow(window_);
+    return visible;
+}
+
+}  // namespace floor_bench
