@@ -40,8 +40,10 @@ class Xvfb {
             const std::string fd = std::to_string(ready[1]);
             const std::string screen =
                 std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+            // -noreset: the server otherwise resets when its last client leaves, and a run
+            // that connects during the reset finds no display.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
