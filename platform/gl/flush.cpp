@@ -124,6 +124,10 @@ void GlDevice::Flush() {
         // while the rest are set up; otherwise it would wait for the whole frame.
         if (&r == &records_.front() && records_.size() > 1) glFlush();
     }
+    DiscardRecords();
+}
+
+void GlDevice::DiscardRecords() {
     records_.clear();
     snapshots_.clear();
     instances_.clear();

@@ -100,9 +100,7 @@ bool GlDevice::Initialise() {
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     if (alignment > 0) blockAlignment_ = static_cast<std::size_t>(alignment);
 
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
-    ChooseTarget(drawableWidth, drawableHeight);
+    FollowWindow();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const UINT interval = PresentParameters().PresentationInterval;
@@ -210,12 +208,22 @@ void GlDevice::ChooseTarget(int drawableWidth, int drawableHeight) {
         }
         direct = windowDepthBits_ == 24;
     }
-    if (direct != direct_) appliedValid_ = false;
-    direct_ = direct;
-    // Direct3D's clockwise on screen is GL's counter-clockwise once rows run top-down, as they
-    // do in the back buffer's framebuffer; the window's run bottom-up.
-    glFrontFace(direct_ ? GL_CW : GL_CCW);
+    if (direct != direct_) {
+        appliedValid_ = false;
+        direct_ = direct;
+        // Direct3D's clockwise on screen is GL's counter-clockwise once rows run top-down, as
+        // they do in the back buffer's framebuffer; the window's run bottom-up. GL starts with
+        // the framebuffer's (CCW), so this is sent only when the target changes.
+        glFrontFace(direct_ ? GL_CW : GL_CCW);
+    }
+    // Present's copy binds the window's framebuffer, so the target is bound again each frame.
     glBindFramebuffer(GL_FRAMEBUFFER, Target());
+}
+
+void GlDevice::FollowWindow() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    ChooseTarget(width, height);
 }
 
 void GlDevice::KeepBackBufferReadable(bool keep) {
@@ -223,23 +231,14 @@ void GlDevice::KeepBackBufferReadable(bool keep) {
     keepReadable_ = keep;
     MakeCurrent();
     Flush();
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window_, &width, &height);
-    ChooseTarget(width, height);
+    FollowWindow();
 }
 
 HRESULT GlDevice::OnReset(const D3DPRESENT_PARAMETERS& params) {
     MakeCurrent();
-    records_.clear();
-    snapshots_.clear();
-    instances_.clear();
-    stagedVertices_.clear();
-    stagedIndices_.clear();
-    snapshotValid_ = false;
+    DiscardRecords();
     if (!MakeBackBuffer(params)) return D3DERR_INVALIDCALL;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window_, &width, &height);
-    ChooseTarget(width, height);
+    FollowWindow();
     SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     return D3D_OK;
 }

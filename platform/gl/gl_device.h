@@ -127,6 +127,8 @@ class GlDevice final : public StateDevice {
     bool MakeBackBuffer(const D3DPRESENT_PARAMETERS& params);
     // Chooses where the next frame is drawn, from the window's drawable size.
     void ChooseTarget(int drawableWidth, int drawableHeight);
+    // ChooseTarget for the window's drawable size now.
+    void FollowWindow();
     // The framebuffer draws and clears go to.
     GLuint Target() const { return direct_ ? 0 : framebuffer_; }
     // GL's first row of a band of rows starting at Direct3D row y.
@@ -173,6 +175,8 @@ class GlDevice final : public StateDevice {
     // Issuing (flush.cpp).
     // Issues every recorded draw and empties the records; nothing when there are none.
     void Flush();
+    // Forgets the recorded draws and their staged data, issued or not.
+    void DiscardRecords();
     // s's fixed-function state into GL, only what differs from the last applied.
     void ApplySnapshot(const Snapshot& s);
     // bytes into buffer, in a fresh store of at least capacity bytes.
