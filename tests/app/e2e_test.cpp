@@ -15,13 +15,11 @@
 #include <string>
 
 #include "tests/render/frame_compare.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadFile;
 
 // Width and height from a PNG's header, or 0 x 0 when it is not one.
 std::pair<unsigned, unsigned> PngSize(const std::string& png) {

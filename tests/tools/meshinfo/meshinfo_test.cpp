@@ -13,7 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
+
+using testing_support::ReadFile;
 
 struct ToolRun {
     int status = -1;
@@ -23,13 +27,6 @@ struct ToolRun {
 
 std::string TempPath(const std::string& name) {
     return testing::TempDir() + "veerbird_meshinfo_" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Runs the tool on file, its output into a file that may grow to at most `room` bytes (a disk

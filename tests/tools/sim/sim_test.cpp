@@ -19,21 +19,17 @@
 #include "platform/win32/host.h"
 #include "platform/win32/key_script.h"
 #include "platform/win32/win32.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using testing_support::ReadFile;
 
 struct SimRun {
     int status = -1;
     std::string out;
     std::string err;
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string TempPath(const std::string& name) {
     return testing::TempDir() + "veerbird_sim_" + name;

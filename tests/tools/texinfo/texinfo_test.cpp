@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/png/png_file.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using testing_support::ReadFile;
 
 struct ToolRun {
     int status = -1;
@@ -23,13 +26,6 @@ struct ToolRun {
 
 std::string TempPath(const std::string& name) {
     return testing::TempDir() + "veerbird_texinfo_" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // args are shell words; stdoutTo "" captures the report.

@@ -13,8 +13,11 @@
 #include "platform/d3d9/unknown.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/mesh/xfile.h"
+#include "tests/support/files.h"
 
 namespace xtest {
+
+using testing_support::ReadFile;
 
 // Everything a load gives back, copied out so that the objects can be released at once.
 struct Loaded {
@@ -104,12 +107,5 @@ class XFileTest : public ::testing::Test {
     long live_ = 0;
     platform::RecordingDevice* device_ = nullptr;
 };
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 }  // namespace xtest
