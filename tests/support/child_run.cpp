@@ -112,7 +112,10 @@ ChildRun RunInChild(const std::function<bool(int reportFd)>& work, unsigned time
     if (WIFSIGNALED(status)) {
         run.signal = WTERMSIG(status);
         run.failure = std::string("killed by signal ") + ::strsignal(WTERMSIG(status));
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    } else if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    }
+    if (run.failure.empty() && run.exitCode != 0) {
         run.failure = "the child exited with " + std::to_string(WEXITSTATUS(status));
     }
     return run;

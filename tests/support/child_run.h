@@ -10,6 +10,7 @@ namespace testing_support {
 struct ChildRun {
     std::string failure;     // why the child did not finish normally, or "" when it did
     int signal = 0;          // the signal that ended it, or 0
+    int exitCode = -1;       // its exit code when it exited
     std::string messages;    // what it wrote on stderr
     std::string report;      // what it wrote to the report descriptor
     double seconds = 0;      // wall time, fork to exit

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -34,31 +34,23 @@ std::string TempPath(const std::string& name) {
 ToolRun MeshInfo(const std::string& file, rlim_t room = RLIM_INFINITY) {
     const std::string out = TempPath("stdout.json");
     std::remove(out.c_str());
-    int messages[2];
-    if (::pipe(messages) != 0) return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::dup2(messages[1], 2);
-        ::close(messages[0]);
-        const rlimit limit{room, room};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
-        ::alarm(20);
-        ::execl(VEERBIRD_MESHINFO_PATH, "veerbird-meshinfo", file.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(messages[1]);
+    const testing_support::ChildRun child = testing_support::RunInChild(
+        [&](int) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            const rlimit limit{room, room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            // A write past the limit fails instead of ending the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+            ::execl(VEERBIRD_MESHINFO_PATH, "veerbird-meshinfo", file.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+            return false;
+        },
+        20);
     ToolRun run;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(messages[0], chunk, sizeof chunk)) > 0;)
-        run.err.append(chunk, static_cast<std::size_t>(got));
-    ::close(messages[0]);
-    int raw = 0;
-    ::waitpid(child, &raw, 0);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.status = child.exitCode;
+    run.err = child.messages;
     run.out = ReadFile(out);
     return run;
 }
