@@ -9,9 +9,8 @@
 
 namespace win32host {
 
-// Limits by kind of file. A media file may be an 8192 x 8192 A8R8G8B8 texture with its mip chain
-// (about 342 MiB); scripts are lines of text, and the longest real one is a few kilobytes.
-constexpr std::uint64_t kMediaFileLimit = std::uint64_t{384} << 20;
+// Key scripts are lines of text, and the longest real one is a few kilobytes. Each loader sets
+// the limit of its own files beside it (kTextureFileLimit, kMeshFileLimit).
 constexpr std::uint64_t kScriptFileLimit = std::uint64_t{4} << 20;
 
 // Reads the regular file at path whole into bytes. False with a message in error (naming no

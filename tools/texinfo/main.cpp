@@ -27,7 +27,7 @@ int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngP
     std::vector<std::uint8_t> bytes;
     platform::RgbaImage image;
     std::string error;
-    if (!win32host::ReadInputFile(file, win32host::kMediaFileLimit, bytes, error) ||
+    if (!win32host::ReadInputFile(file, platform::kTextureFileLimit, bytes, error) ||
         !platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
         std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", win32host::Excerpt(file).c_str(),
                      error.c_str());

@@ -13,6 +13,8 @@ namespace platform {
 
 // Largest side we accept from a file; bigger declarations are refused before allocating.
 constexpr UINT kMaxImageSide = 8192;
+// Largest texture file read: an 8192 x 8192 A8R8G8B8 DDS with its mip chain is about 342 MiB.
+constexpr std::uint64_t kTextureFileLimit = std::uint64_t{384} << 20;
 
 // 8-bit RGBA pixels, rows top to bottom, 4 bytes per pixel.
 struct RgbaImage {

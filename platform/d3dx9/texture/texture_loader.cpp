@@ -168,7 +168,7 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
         name = win32host::Utf8FromWide(fileName);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!win32host::ReadInputFile(name, win32host::kMediaFileLimit, bytes, error))
+        if (!win32host::ReadInputFile(name, platform::kTextureFileLimit, bytes, error))
             return platform::Refuse(name, error);
         return platform::CreateTextureFromMemory(device, bytes.data(), bytes.size(), name, texture);
     } catch (const std::bad_alloc&) {

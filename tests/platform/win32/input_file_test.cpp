@@ -58,6 +58,8 @@ TEST_F(InputFileTest, ReadsRegularFilesWhole) {
     EXPECT_EQ(error, "is 6 bytes, larger than the 5 bytes a file of this kind may be");
 }
 
+constexpr std::uint64_t kLimit = std::uint64_t{384} << 20;
+
 // Each refusal comes at once: a pipe with no writer would block a plain open or read for ever, and
 // /dev/zero or a sparse file would be read until memory ran out.
 TEST_F(InputFileTest, RefusesWhatIsNotASmallRegularFile) {
@@ -86,7 +88,7 @@ TEST_F(InputFileTest, RefusesWhatIsNotASmallRegularFile) {
         std::vector<std::uint8_t> bytes{1};
         std::string error;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(ReadInputFile(c.path, win32host::kMediaFileLimit, bytes, error)) << c.path;
+        EXPECT_FALSE(ReadInputFile(c.path, kLimit, bytes, error)) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.path;
         EXPECT_EQ(error, c.error) << c.path;
         EXPECT_TRUE(bytes.empty()) << c.path;

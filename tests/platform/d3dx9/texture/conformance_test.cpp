@@ -73,8 +73,8 @@ TEST_F(ConformanceDds, Direct3D9FormatsDecodeToThePublishedDigestAndLoad) {
         SCOPED_TRACE(row.file);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(
-            win32host::ReadInputFile(DdsDir() + row.file, win32host::kMediaFileLimit, bytes, error))
+        ASSERT_TRUE(win32host::ReadInputFile(DdsDir() + row.file, platform::kTextureFileLimit,
+                                             bytes, error))
             << error;
         platform::RgbaImage image;
         ASSERT_TRUE(platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) << error;

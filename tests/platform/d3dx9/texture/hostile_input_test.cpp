@@ -21,6 +21,7 @@
 
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/texture/image_decode.h"
 #include "platform/win32/input_file.h"
 #include "tests/platform/d3dx9/texture/child_load.h"
 #include "tests/platform/d3dx9/texture/dds_builder.h"
@@ -47,7 +48,7 @@ Bytes ReadFixture(const char* folder, const char* name) {
     Bytes bytes;
     std::string error;
     EXPECT_TRUE(
-        win32host::ReadInputFile(Fixture(folder, name), win32host::kMediaFileLimit, bytes, error))
+        win32host::ReadInputFile(Fixture(folder, name), platform::kTextureFileLimit, bytes, error))
         << error;
     return bytes;
 }

@@ -19,7 +19,7 @@ Bytes ReadFixture(const char* name) {
     std::string error;
     EXPECT_TRUE(win32host::ReadInputFile(
         std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/" + name,
-        win32host::kMediaFileLimit, bytes, error))
+        platform::kTextureFileLimit, bytes, error))
         << error;
     return bytes;
 }

@@ -53,7 +53,7 @@ int CopyJpegFixture(const char* path, const std::uint8_t* /*rgba*/) {
     std::string error;
     std::string fixture =
         std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/2x2.jpg";
-    if (!win32host::ReadInputFile(fixture, win32host::kMediaFileLimit, bytes, error)) return 0;
+    if (!win32host::ReadInputFile(fixture, platform::kTextureFileLimit, bytes, error)) return 0;
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return 0;
     std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
