@@ -9,7 +9,33 @@ packages=(
   libsdl2-dev libepoxy-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libstb-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev fonts-nanum fonts-liberation2 libgl1-mesa-dri libegl-mesa0
   clang-format dpkg-dev xvfb
+  mingw-w64 libz-mingw-w64-dev wine64
+  emscripten chromium python3-fonttools
 )
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  as_root=(false)
+fi
+
+# The Windows and browser builds compile their libraries from Debian's own source packages, and
+# apt-get source needs a deb-src entry: one in a file of its own, beside the deb entries.
+sources_file=/etc/apt/sources.list.d/veerbird-deb-src.sources
+needs_update=0
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${as_root[@]}" tee "$sources_file" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/veerbird-deb-src.list >/dev/null
+  fi
+  echo "install-deps: added a deb-src entry for apt-get source"
+  needs_update=1
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -20,15 +46,14 @@ for package in "${packages[@]}"; do
 done
 
 if [ "${#missing[@]}" -eq 0 ]; then
+  if [ "$needs_update" -eq 1 ]; then
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  fi
   echo "install-deps: every package is already installed"
   exit 0
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
+if [ "${as_root[*]}" = false ]; then
   echo "install-deps: need root or sudo to install: ${missing[*]}" >&2
   exit 1
 fi
