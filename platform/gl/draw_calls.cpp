@@ -49,6 +49,18 @@ HRESULT GlDevice::Record(const char* name, D3DPRIMITIVETYPE type, UINT primitive
         snapshotValid_ = true;
     }
     const std::uint32_t snapshot = static_cast<std::uint32_t>(snapshots_.size() - 1);
+    if (kGlEs && indexType && first != 0) {
+        // ES 3.0 has no base vertex: the vertex array starts at the base vertex instead.
+        const long long start = static_cast<long long>(vertexOffset) +
+                                static_cast<long long>(first) * static_cast<long long>(stride);
+        if (start < 0) {
+            log::Error(
+                log::Format("IDirect3DDevice9::%s: base vertex %d before the buffer", name, first));
+            return D3DERR_INVALIDCALL;
+        }
+        vertexOffset = static_cast<UINT>(start);
+        first = 0;
+    }
     const GLuint vao = VaoFor(vertexBuffer, vertexOffset, stride, State().fvf, indexBuffer, layout);
     const std::uint32_t instance =
         static_cast<std::uint32_t>(instances_.size() / (kVec4sPerInstance * 4));

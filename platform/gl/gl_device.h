@@ -4,14 +4,12 @@
 // and material merged into one instanced draw.
 #pragma once
 
-#include <SDL.h>
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/d3d9/state_device.h"
+#include "platform/gl/gl_context.h"
 #include "platform/gl/recorded_draw.h"
 #include "platform/gl/shaders.h"
 #include "platform/gl/vertex_input.h"
@@ -29,6 +27,9 @@ struct DriverInfo {
 
 // Reads the driver description of the current context.
 DriverInfo QueryDriver();
+// Asks the driver once, through a throwaway context where the platform needs one; false with a
+// reason on stderr when no context can be made.
+bool ProbeDriver(DriverInfo* driver);
 
 // Where Present puts the back buffer in a window: aspect kept, centred, in window pixels from
 // the top left.
@@ -41,7 +42,7 @@ class GlDevice final : public StateDevice {
   public:
     // Makes a context on window and the back buffer of params; null with a one-line reason on
     // stderr when the driver cannot. ownsWindow: the device destroys the window when it dies.
-    static GlDevice* Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+    static GlDevice* Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, NativeWindow* window,
                             const D3DPRESENT_PARAMETERS& params, bool ownsWindow);
     ~GlDevice() override;
 
@@ -71,7 +72,7 @@ class GlDevice final : public StateDevice {
     // Whether this frame is drawn straight into the window's framebuffer.
     bool DrawsToWindow() const { return direct_; }
     const DriverInfo& Driver() const { return driver_; }
-    SDL_Window* Window() const { return window_; }
+    NativeWindow* Window() const { return window_; }
     // GL draw calls issued since creation (merged runs count once); for tests and benchmarks.
     std::uint64_t GlDrawCalls() const { return glDrawCalls_; }
 
@@ -121,7 +122,7 @@ class GlDevice final : public StateDevice {
         kWarnLodBias = 1u << 16,
     };
 
-    GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+    GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, NativeWindow* window,
              const D3DPRESENT_PARAMETERS& params, bool ownsWindow);
     bool Initialise();
     bool MakeBackBuffer(const D3DPRESENT_PARAMETERS& params);
@@ -182,8 +183,8 @@ class GlDevice final : public StateDevice {
     // bytes into buffer, in a fresh store of at least capacity bytes.
     void Upload(GLuint buffer, const std::vector<std::uint8_t>& bytes, std::size_t& capacity);
 
-    SDL_Window* window_;
-    SDL_GLContext context_ = nullptr;
+    NativeWindow* window_;
+    NativeContext context_ = nullptr;
     bool ownsWindow_;
     DriverInfo driver_;
     struct ProgramEntry {

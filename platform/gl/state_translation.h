@@ -1,7 +1,7 @@
 // Direct3D state values as OpenGL names them: pure functions, shared by every GL device.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include "platform/d3d9/d3d9.h"
 
