@@ -133,7 +133,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
         return D3DERR_INVALIDCALL;
     }
     const GLuint vertices = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
-    const GLuint indices = PrepareBuffer(ib->State(), ib->Data(), ib->Size());
+    const GLuint indices = PrepareBuffer(ib->State(), ib->Data(), ib->Size(), true);
     // Most of the game's 512 ammo meshes are off screen on any frame.
     if (OutsideView(State(), vb, static_cast<UINT>(baseVertex + static_cast<INT>(minIndex)),
                     numVertices))

@@ -88,6 +88,7 @@ bool GlDevice::Initialise() {
     glGenBuffers(1, &instanceBuffer_);
     glGenBuffers(1, &streamVertices_);
     glGenBuffers(1, &streamIndices_);
+    MarkIndexBuffer(streamIndices_);
     glGenBuffers(1, &stateBlock_);
     GLint alignment = 0;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);

@@ -149,7 +149,11 @@ class GlDevice final : public StateDevice {
 
     // Uploads (buffer_upload.cpp, texture_upload.cpp); each flushes first when contents changed.
     // The GL buffer of a vertex or index buffer, its contents current.
-    GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size);
+    GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size,
+                         bool indices = false);
+    // WebGL types a buffer by its first binding, and draws take indices only from a buffer
+    // typed as an index buffer: a new one is bound as such once (outside any vertex array).
+    void MarkIndexBuffer(GLuint name);
     // Stage 0's texture made current in GL; false for a format the driver cannot take.
     bool PrepareTexture();
     // One level of a compressed texture as the driver decodes it, RGBA8 in upload_.

@@ -21,6 +21,9 @@ struct Image {
 // Reads a PNG as RGBA8; false when the file is missing or not a PNG.
 bool ReadPng(const std::string& path, Image& image);
 
+// The expected frame dimmed, with every pixel beyond the tolerance in full red; same sizes.
+Image DiffImage(const Image& expected, const Image& actual);
+
 // Compares actual with <referenceDir>/<name>.png. On a mismatch the frame, the reference and a
 // diff are written to the working directory as <name>-actual.png, <name>-expected.png and
 // <name>-diff.png, and the message names the first differing pixel.
