@@ -326,19 +326,28 @@ def bench(page_dir, script, count):
         # Into play (the game starts on Enter at frame 5), then time the play frames, each to
         # its last pixel: a one-pixel read waits for the GPU process to finish the frame.
         play(browser, changes, 20)
+        # Alternately: the frame's own work (the game's step and the GL calls, which the browser
+        # queues), and the frame drawn to its last pixel.
         result = browser.evaluate(f"""(() => {{
             const gl = Module.canvas.getContext('webgl2');
             const pixel = new Uint8Array(4);
-            const times = [];
+            const queued = [], finished = [];
             for (let i = 0; i < {count}; ++i) {{
                 const start = performance.now();
                 Module._veerbird_step();
-                gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
-                times.push(performance.now() - start);
+                const stepped = performance.now();
+                if (i % 2) {{
+                    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+                    finished.push(performance.now() - start);
+                }} else {{
+                    queued.push(stepped - start);
+                    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+                }}
             }}
-            times.sort((a, b) => a - b);
-            const mean = times.reduce((a, b) => a + b, 0) / times.length;
-            return {{frames: times.length, mean_ms: mean, median_ms: times[times.length >> 1]}};
+            const median = t => t.sort((a, b) => a - b)[t.length >> 1];
+            const mean = t => t.reduce((a, b) => a + b, 0) / t.length;
+            return {{frames: {count}, step_median_ms: median(queued), step_mean_ms: mean(queued),
+                     finished_median_ms: median(finished), finished_mean_ms: mean(finished)}};
         }})()""")
     finally:
         browser.close()
