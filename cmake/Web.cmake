@@ -5,7 +5,7 @@
 set(VEERBIRD_DEPS_DIR "$ENV{HOME}/.cache/veerbird-deps/web" CACHE PATH
     "Where tools/deps/build.sh web put the browser's libraries")
 set(VEERBIRD_DEPS_PREFIX "${VEERBIRD_DEPS_DIR}/prefix")
-if(NOT EXISTS "${VEERBIRD_DEPS_PREFIX}/.complete")
+if(NOT EXISTS "${VEERBIRD_DEPS_PREFIX}/.veerbird-deps-stamp")
   message(FATAL_ERROR "The browser's libraries are not built in ${VEERBIRD_DEPS_PREFIX}: "
                       "run tools/deps/build.sh web first (or set VEERBIRD_DEPS_DIR)")
 endif()
@@ -18,11 +18,6 @@ set(VEERBIRD_TESTS OFF CACHE BOOL "" FORCE)
 set(VEERBIRD_BENCH OFF CACHE BOOL "" FORCE)
 set(VEERBIRD_FUZZ OFF CACHE BOOL "" FORCE)
 
-# stb's header-only decoders, from the host's libstb-dev: only their folder, not the host's
-# whole include tree.
-find_path(VEERBIRD_HOST_STB_DIR stb/stb_image.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-set(VEERBIRD_WEB_STB "${CMAKE_BINARY_DIR}/stb-include")
-file(MAKE_DIRECTORY "${VEERBIRD_WEB_STB}/stb")
-foreach(header stb_image.h stb_dxt.h)
-  configure_file("${VEERBIRD_HOST_STB_DIR}/stb/${header}" "${VEERBIRD_WEB_STB}/stb/${header}" COPYONLY)
-endforeach()
+# stb's header-only decoders: tools/deps/build.sh copies them from the host's libstb-dev, so
+# that the target's include path does not reach the rest of the host's /usr/include.
+set(VEERBIRD_WEB_STB "${VEERBIRD_DEPS_PREFIX}/include")
