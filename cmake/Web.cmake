@@ -2,7 +2,13 @@
 # the game's page and the simulator for node. Tests, benchmarks and the desktop tools stay on
 # the desktop build.
 
-set(VEERBIRD_DEPS_DIR "$ENV{HOME}/.cache/veerbird-deps/web" CACHE PATH
+# Where tools/deps/build.sh web puts them: $VEERBIRD_DEPS_CACHE/web, else ~/.cache's.
+if(DEFINED ENV{VEERBIRD_DEPS_CACHE})
+  set(default_deps "$ENV{VEERBIRD_DEPS_CACHE}/web")
+else()
+  set(default_deps "$ENV{HOME}/.cache/veerbird-deps/web")
+endif()
+set(VEERBIRD_DEPS_DIR "${default_deps}" CACHE PATH
     "Where tools/deps/build.sh web put the browser's libraries")
 set(VEERBIRD_DEPS_PREFIX "${VEERBIRD_DEPS_DIR}/prefix")
 if(NOT EXISTS "${VEERBIRD_DEPS_PREFIX}/.veerbird-deps-stamp")

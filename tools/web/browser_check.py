@@ -4,7 +4,7 @@
     browser_check.py frames PAGE_DIR SCRIPT OUT_DIR   the reference script frame by frame; the
                                                       captures of frames 3, 640 and 700 in OUT_DIR
     browser_check.py controls PAGE_DIR                arrows do not scroll, focus is on the game
-    browser_check.py bench PAGE_DIR SCRIPT FRAMES     play frames' mean time, as JSON
+    browser_check.py bench PAGE_DIR FRAMES            the page's benchmark mode, as JSON
 
 The DevTools client is the protocol itself over --remote-debugging-pipe: JSON messages ended by
 a NUL byte, read from the browser on descriptor 4 and written to it on descriptor 3.
@@ -317,38 +317,16 @@ def controls(page_dir):
     print("browser_check: arrows do not scroll the page and focus is on the game")
 
 
-def bench(page_dir, script, count):
+def bench(page_dir, count):
+    """The page's own benchmark mode (?bench=N), read back when it has run."""
     server = serve(page_dir)
     browser = Browser()
     try:
-        open_page(browser, server, [f"-constantframetime:{FRAME_SECONDS}"])
-        changes = read_script(script)
-        # Into play (the game starts on Enter at frame 5), then time the play frames, each to
-        # its last pixel: a one-pixel read waits for the GPU process to finish the frame.
-        play(browser, changes, 20)
-        # Alternately: the frame's own work (the game's step and the GL calls, which the browser
-        # queues), and the frame drawn to its last pixel.
-        result = browser.evaluate(f"""(() => {{
-            const gl = Module.canvas.getContext('webgl2');
-            const pixel = new Uint8Array(4);
-            const queued = [], finished = [];
-            for (let i = 0; i < {count}; ++i) {{
-                const start = performance.now();
-                Module._veerbird_step();
-                const stepped = performance.now();
-                if (i % 2) {{
-                    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
-                    finished.push(performance.now() - start);
-                }} else {{
-                    queued.push(stepped - start);
-                    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
-                }}
-            }}
-            const median = t => t.sort((a, b) => a - b)[t.length >> 1];
-            const mean = t => t.reduce((a, b) => a + b, 0) / t.length;
-            return {{frames: {count}, step_median_ms: median(queued), step_mean_ms: mean(queued),
-                     finished_median_ms: median(finished), finished_mean_ms: mean(finished)}};
-        }})()""")
+        url = f"http://127.0.0.1:{server.server_address[1]}/index.html?bench={count}"
+        browser.call("Page.navigate", url=url)
+        browser.wait_for("typeof Module !== 'undefined' && Module.veerbirdBench !== null",
+                         "the benchmark's figures")
+        result = browser.evaluate("Module.veerbirdBench")
     finally:
         browser.close()
         server.shutdown()
@@ -360,8 +338,8 @@ def main(argv):
         frames(argv[2], argv[3], argv[4])
     elif len(argv) >= 3 and argv[1] == "controls":
         controls(argv[2])
-    elif len(argv) >= 5 and argv[1] == "bench":
-        bench(argv[2], argv[3], int(argv[4]))
+    elif len(argv) >= 4 and argv[1] == "bench":
+        bench(argv[2], int(argv[3]))
     else:
         fail(__doc__.strip().splitlines()[2].strip() + " ...")
 
