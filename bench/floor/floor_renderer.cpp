@@ -24,15 +24,34 @@ const char* kMeshFragment = R"(#version 330 core
 in vec4 lit;
 out vec4 colour;
 void main() { colour = lit; })";
+// The sky is lit per vertex with a specular term, as the game's ground is, so that each of its
+// pixels interpolates and adds as many colours as the game's; the picture need not match.
 const char* kSkyVertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 uv;
 uniform mat4 worldViewProjection;
 out vec2 texel;
+out vec4 lit;
+out vec3 shine;
 void main() {
     gl_Position = worldViewProjection * vec4(position, 1.0);
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
     texel = uv;
+    vec3 toLight = normalize(vec3(0.3, 1.0, 0.2));
+    vec3 toEye = normalize(vec3(0.0, 2.0, 0.0) - position);
+    float nh = max(normalize(toEye + toLight).y, 0.0);
+    lit = vec4(vec3(0.4 + toLight.y * 0.6), 1.0);
+    shine = vec3(0.3) * pow(nh, 8.0);
+})";
+const char* kSkyFragment = R"(#version 330 core
+uniform sampler2D image;
+in vec2 texel;
+in vec4 lit;
+in vec3 shine;
+out vec4 colour;
+void main() {
+    vec4 t = texture(image, texel);
+    colour = vec4(min(t.rgb * lit.rgb + shine, vec3(1.0)), t.a * lit.a);
 })";
 const char* kTextVertex = R"(#version 330 core
 layout(location = 0) in vec2 position;
@@ -88,7 +107,7 @@ FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
     MakeCurrent();
     SDL_GL_SetSwapInterval(0);
     meshProgram_ = Program(kMeshVertex, kMeshFragment);
-    skyProgram_ = Program(kSkyVertex, kTexturedFragment);
+    skyProgram_ = Program(kSkyVertex, kSkyFragment);
     textProgram_ = Program(kTextVertex, kTexturedFragment);
     if (!meshProgram_ || !skyProgram_ || !textProgram_) return;
     meshViewProjection_ = glGetUniformLocation(meshProgram_, "viewProjection");
