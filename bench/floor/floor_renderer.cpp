@@ -24,6 +24,29 @@ const char* kMeshFragment = R"(#version 330 core
 in vec4 lit;
 out vec4 colour;
 void main() { colour = lit; })";
+// The game draws the projectiles with the sky still bound, so their pixels sample it too.
+const char* kAmmoVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 offset;
+layout(location = 3) in vec2 uv;
+uniform mat4 viewProjection;
+uniform vec4 colour;
+out vec4 lit;
+out vec2 texel;
+void main() {
+    gl_Position = viewProjection * vec4(position * 2.0 + vec3(offset.x, 0.0, offset.y), 1.0);
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+    float diffuse = max(dot(normalize(normal), vec3(-1.0, 0.0, 0.0)), 0.0);
+    lit = vec4(colour.rgb * (0.4 + diffuse), colour.a);
+    texel = uv;
+})";
+const char* kAmmoFragment = R"(#version 330 core
+uniform sampler2D image;
+in vec4 lit;
+in vec2 texel;
+out vec4 colour;
+void main() { colour = lit * texture(image, texel); })";
 // The sky is lit per vertex with a specular term, as the game's ground is, so that each of its
 // pixels interpolates and adds as many colours as the game's; the picture need not match.
 const char* kSkyVertex = R"(#version 330 core
@@ -107,11 +130,14 @@ FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
     MakeCurrent();
     SDL_GL_SetSwapInterval(0);
     meshProgram_ = Program(kMeshVertex, kMeshFragment);
+    ammoProgram_ = Program(kAmmoVertex, kAmmoFragment);
     skyProgram_ = Program(kSkyVertex, kSkyFragment);
     textProgram_ = Program(kTextVertex, kTexturedFragment);
-    if (!meshProgram_ || !skyProgram_ || !textProgram_) return;
+    if (!meshProgram_ || !ammoProgram_ || !skyProgram_ || !textProgram_) return;
     meshViewProjection_ = glGetUniformLocation(meshProgram_, "viewProjection");
     meshColour_ = glGetUniformLocation(meshProgram_, "colour");
+    ammoViewProjection_ = glGetUniformLocation(ammoProgram_, "viewProjection");
+    ammoColour_ = glGetUniformLocation(ammoProgram_, "colour");
     skyMatrix_ = glGetUniformLocation(skyProgram_, "worldViewProjection");
 
     glGenBuffers(1, &instances_);
@@ -160,6 +186,7 @@ FloorRenderer::~FloorRenderer() {
         const GLuint textures[] = {skyTexture_, atlasTexture_};
         glDeleteTextures(2, textures);
         glDeleteProgram(meshProgram_);
+        glDeleteProgram(ammoProgram_);
         glDeleteProgram(skyProgram_);
         glDeleteProgram(textProgram_);
         SDL_GL_MakeCurrent(window_, nullptr);
@@ -201,9 +228,11 @@ void FloorRenderer::UploadMesh(const FloorMesh& mesh, MeshObjects& objects, bool
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(float)),
                  mesh.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
     glGenBuffers(1, &objects.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -277,8 +306,6 @@ int FloorRenderer::PlayFrame(const FloorFrame& frame) {
 
     Cull(frame);
     const GLsizei visible = static_cast<GLsizei>(visible_.size() / 2);
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(meshViewProjection_, 1, GL_FALSE, frame.viewProjection);
     const auto indexOffset = [](std::uint32_t first) {
         return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 4);
     };
@@ -287,11 +314,15 @@ int FloorRenderer::PlayFrame(const FloorFrame& frame) {
         glBindBuffer(GL_ARRAY_BUFFER, instances_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(visible_.size() * sizeof(float)),
                      visible_.data(), GL_STREAM_DRAW);
-        glUniform4fv(meshColour_, 1, s.diffuse);
+        glUseProgram(ammoProgram_);
+        glUniformMatrix4fv(ammoViewProjection_, 1, GL_FALSE, frame.viewProjection);
+        glUniform4fv(ammoColour_, 1, s.diffuse);
         glBindVertexArray(ammo_.vao);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
                                 indexOffset(s.firstIndex), visible);
     }
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(meshViewProjection_, 1, GL_FALSE, frame.viewProjection);
     glBindVertexArray(bird_.vao);
     glVertexAttrib2f(2, frame.bird[0], frame.bird[1]);
     for (const FloorMesh::Subset& s : assets_.bird.subsets) {
