@@ -1,6 +1,9 @@
 #include "bench/floor/floor_renderer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace floor_bench {
 
@@ -116,6 +119,33 @@ GLuint Texture(const FloorImage& image, GLenum filter) {
     return texture;
 }
 
+// Each level below the bound texture's top one, a 2 x 2 average of the one above, as the game's
+// file carries them ready made.
+void UploadLowerLevels(const FloorImage& top) {
+    std::vector<std::uint8_t> above = top.rgba, below;
+    std::uint32_t w = top.width, h = top.height;
+    for (GLint level = 1; w > 1 || h > 1; ++level) {
+        const std::uint32_t nw = std::max(w / 2, 1u), nh = std::max(h / 2, 1u);
+        below.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
+        for (std::uint32_t y = 0; y < nh; ++y)
+            for (std::uint32_t x = 0; x < nw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const auto at = [&](std::uint32_t sx, std::uint32_t sy) {
+                        return above[(std::min(sy, h - 1) * w + std::min(sx, w - 1)) * 4 + c];
+                    };
+                    below[(y * nw + x) * 4 + c] = static_cast<std::uint8_t>(
+                        (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                         at(2 * x + 1, 2 * y + 1) + 2) /
+                        4);
+                }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(nw),
+                     static_cast<GLsizei>(nh), 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above.swap(below);
+        w = nw;
+        h = nh;
+    }
+}
+
 }  // namespace
 
 FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
@@ -158,6 +188,10 @@ FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
     glBindVertexArray(0);
     glDeleteBuffers(1, &skyVertices);  // the vertex array keeps it
     skyTexture_ = Texture(assets.sky, GL_LINEAR);
+    // The game samples its sky with a mip chain and MIPFILTER POINT; the lower levels are never
+    // read in this view, but choosing the level costs each pixel its share.
+    UploadLowerLevels(assets.sky);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
 
     glGenVertexArrays(1, &textVao_);
     glBindVertexArray(textVao_);
