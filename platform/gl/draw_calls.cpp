@@ -103,7 +103,8 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
         return D3DERR_INVALIDCALL;
     }
     const GLuint name = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
-    if (OutsideView(State(), vb, startVertex, static_cast<UINT>(count))) return D3D_OK;
+    if (OutsideView(State(), viewProjection_, vb, startVertex, static_cast<UINT>(count)))
+        return D3D_OK;
     return Record("DrawPrimitive", type, primitiveCount, false, name, State().streamOffset, stride,
                   0, 0, 0, static_cast<GLint>(startVertex));
 }
@@ -135,8 +136,8 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
     const GLuint vertices = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
     const GLuint indices = PrepareBuffer(ib->State(), ib->Data(), ib->Size(), true);
     // Most of the game's 512 ammo meshes are off screen on any frame.
-    if (OutsideView(State(), vb, static_cast<UINT>(baseVertex + static_cast<INT>(minIndex)),
-                    numVertices))
+    if (OutsideView(State(), viewProjection_, vb,
+                    static_cast<UINT>(baseVertex + static_cast<INT>(minIndex)), numVertices))
         return D3D_OK;
     return Record("DrawIndexedPrimitive", type, primitiveCount, true, vertices,
                   State().streamOffset, stride, indices,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d9/state_device.h"
+#include "platform/gl/culling.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/recorded_draw.h"
 #include "platform/gl/shaders.h"
@@ -225,9 +226,10 @@ class GlDevice final : public StateDevice {
     std::vector<float> instances_;
     std::vector<std::uint8_t> stagedVertices_;
     std::vector<std::uint8_t> stagedIndices_;
-    bool snapshotValid_ = false;        // snapshots_.back() matches the current state
-    std::vector<std::uint8_t> upload_;  // scratch for DXT decoding
-    GLuint scratchTexture_ = 0;         // where the driver decodes compressed levels
+    bool snapshotValid_ = false;          // snapshots_.back() matches the current state
+    ViewProjectionCache viewProjection_;  // for the culling
+    std::vector<std::uint8_t> upload_;    // scratch for DXT decoding
+    GLuint scratchTexture_ = 0;           // where the driver decodes compressed levels
 
     std::vector<VaoEntry> vaos_;
     std::vector<SamplerEntry> samplers_;
