@@ -48,6 +48,7 @@ class WebBackend final : public Backend {
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnKey);
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnFocus);
         emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnFocus);
+        emscripten_set_visibilitychange_callback(this, true, &OnVisibility);
         return true;
     }
 
@@ -137,6 +138,7 @@ class WebBackend final : public Backend {
             // The page's test hook calls veerbird_step once per frame.
             emscripten_exit_with_live_runtime();
         } else {
+            looping_ = true;
             emscripten_set_main_loop_arg(&OnAnimationFrame, this, 0, true);
         }
         return true;  // not reached: both unwind to the browser
@@ -147,7 +149,8 @@ class WebBackend final : public Backend {
         if (!pass_) return false;
         if (pass_()) return true;
         pass_ = nullptr;
-        emscripten_cancel_main_loop();
+        if (looping_) emscripten_cancel_main_loop();
+        looping_ = false;
         if (finish_) finish_();
         EndProgram();
         return false;
@@ -176,6 +179,20 @@ class WebBackend final : public Backend {
         return true;  // no scrolling, no browser shortcut
     }
 
+    // A hidden tab gets no animation frames, but the desktop's game runs on while minimised:
+    // the passes go on from a timer (which the browser may slow down), drawing nothing.
+    static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+        auto* backend = static_cast<WebBackend*>(self);
+        if (event->hidden) {
+            backend->pending_.push_back({WM_SIZE, SIZE_MINIMIZED, 0});
+            if (backend->looping_) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 10);
+        } else {
+            backend->pending_.push_back({WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)});
+            if (backend->looping_) emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        }
+        return false;
+    }
+
     static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
         auto* backend = static_cast<WebBackend*>(self);
         if (type == EMSCRIPTEN_EVENT_BLUR) {
@@ -194,6 +211,7 @@ class WebBackend final : public Backend {
     double startSeconds_ = 0.0;
     bool held_[256] = {};
     std::deque<WindowMessage> pending_;
+    bool looping_ = false;  // the animation frame runs the loop (not the page's hook)
     bool (*pass_)() = nullptr;
     void (*finish_)() = nullptr;
 };
