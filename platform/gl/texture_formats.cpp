@@ -26,7 +26,7 @@ GlTextureFormat Decoded() {
             {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
 }
 
-// n-bit unsigned normalized to 8 bits, rounded as GL converts.
+// n-bit unsigned normalized to the nearest 8-bit value: the channel samples as value / max.
 std::uint8_t Widen(unsigned value, unsigned bits) {
     const unsigned max = (1u << bits) - 1;
     return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
