@@ -62,9 +62,12 @@ for run in "demo:--script tools/sim/demo.txt --frames 1400 --ammo" \
   echo "web: $name trace identical ($(wc -l <"$work/$name-web.jsonl") frames)"
 done
 
-# The reference frames, played in the browser.
+# The reference frames, played in the browser: the frames the game captured (glReadPixels of
+# its back buffer) and the canvas as the browser showed it (screen/).
 mkdir -p "$frames_dir"
 python3 tools/web/browser_check.py frames "$page" tests/render/reference/script.txt "$frames_dir"
-(cd "$frames_dir" && "$root/$linux_build/tests/web/veerbird-web-frames-check" "$frames_dir")
+for dir in "$frames_dir" "$frames_dir/screen"; do
+  (cd "$dir" && "$root/$linux_build/tests/web/veerbird-web-frames-check" "$dir")
+done
 python3 tools/web/browser_check.py controls "$page"
 echo "web: passed in $(( $(date +%s) - start )) s"

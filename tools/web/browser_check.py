@@ -2,7 +2,9 @@
 """Plays the page in headless Chromium through its DevTools protocol, with real key events.
 
     browser_check.py frames PAGE_DIR SCRIPT OUT_DIR   the reference script frame by frame; the
-                                                      captures of frames 3, 640 and 700 in OUT_DIR
+                                                      game's captures of frames 3, 640 and 700 in
+                                                      OUT_DIR, screenshots of the canvas on the
+                                                      same frames in OUT_DIR/screen
     browser_check.py controls PAGE_DIR                arrows do not scroll, focus is on the game
     browser_check.py bench PAGE_DIR FRAMES            the page's benchmark mode, as JSON
 
@@ -64,7 +66,7 @@ def serve(directory):
 class Browser:
     """One headless Chromium and one page in it, spoken to through the pipe."""
 
-    def __init__(self, width=1000, height=800):
+    def __init__(self, width=1000, height=900):
         self.profile = tempfile.mkdtemp(prefix="veerbird-chromium-")
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
@@ -235,7 +237,24 @@ def frames(page_dir, script, out_dir):
     try:
         captures = [f"-capture:{frame}:/{name}.png" for frame, name in CAPTURES]
         open_page(browser, server, [f"-constantframetime:{FRAME_SECONDS}", *captures])
-        play(browser, read_script(script), CAPTURES[-1][0])
+        # The canvas as the browser shows it, on the same frames: the page's own pixels.
+        shots = {frame: name for frame, name in CAPTURES}
+        screen_dir = os.path.join(out_dir, "screen")
+        os.makedirs(screen_dir, exist_ok=True)
+
+        def screenshot(frame):
+            if frame not in shots:
+                return
+            box = browser.evaluate("(() => { const r = Module.canvas.getBoundingClientRect();"
+                                   " return [r.left, r.top, r.width, r.height]; })()")
+            if box[2:] != [800, 600]:
+                fail(f"the canvas shows at {box[2]} x {box[3]} CSS pixels, not 800 x 600")
+            shot = browser.call("Page.captureScreenshot", format="png", clip={
+                "x": box[0], "y": box[1], "width": 800, "height": 600, "scale": 1})
+            with open(os.path.join(screen_dir, f"{shots[frame]}.png"), "wb") as png:
+                png.write(base64.b64decode(shot["data"]))
+
+        play(browser, read_script(script), CAPTURES[-1][0], screenshot)
         for frame, name in CAPTURES:
             data = browser.evaluate(
                 f"(() => {{ try {{ const b = FS.readFile('/{name}.png'); let s = '';"
