@@ -156,7 +156,7 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     // BGRA, as window surfaces are: Present's copy then needs no conversion, and a driver can
     // copy the rows instead of drawing them. Without alpha in the format, alpha stays 1.
-    // Desktop GL only: ES 3.0 takes no GL_BGRA texture.
+    // ES 3.0 takes no GL_BGRA texture: RGBA there.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colourTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

@@ -121,8 +121,7 @@ GlTextureFormat TextureFormatFor(D3DFORMAT format, bool /*s3tc*/) {
 
 GlTextureFormat TextureFormatFor(D3DFORMAT format, bool s3tc) {
     switch (format) {
-        // Direct3D's ARGB formats are BGRA in memory. Desktop GL only: ES 3.0 uploads no GL_BGRA
-        // nor the _REV packed types.
+        // Direct3D's ARGB formats are BGRA in memory.
         case D3DFMT_A8R8G8B8:
             return Direct(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE);
         case D3DFMT_X8R8G8B8:
