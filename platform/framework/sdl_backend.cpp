@@ -143,7 +143,9 @@ class SdlBackend final : public Backend {
             *error = std::string("Could not create the window: ") + SDL_GetError();
             return false;
         }
-        if (request.programIcon) SetProgramIcon(window_);
+        // Offscreen, no one sees an icon, and drawing it is a share of the start-up.
+        if (request.programIcon && !IsOffscreenDriver(SDL_GetCurrentVideoDriver()))
+            SetProgramIcon(window_);
         return true;
     }
 
