@@ -1,0 +1,33 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (the win32 thread model: no
+# winpthreads DLL to ship). Everything links statically, so the package is the .exe files and
+# their data.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(VEERBIRD_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VEERBIRD_MINGW_TRIPLET}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${VEERBIRD_MINGW_TRIPLET}-g++-win32)
+set(CMAKE_RC_COMPILER ${VEERBIRD_MINGW_TRIPLET}-windres)
+set(CMAKE_AR ${VEERBIRD_MINGW_TRIPLET}-gcc-ar-win32 CACHE FILEPATH "")
+set(CMAKE_RANLIB ${VEERBIRD_MINGW_TRIPLET}-gcc-ranlib-win32 CACHE FILEPATH "")
+
+# Libraries built for the target by tools/deps/build.sh live in VEERBIRD_DEPS_PREFIX; the
+# toolchain's own (zlib from libz-mingw-w64-dev) in its sysroot.
+if(NOT VEERBIRD_DEPS_PREFIX AND DEFINED ENV{VEERBIRD_DEPS_PREFIX})
+  set(VEERBIRD_DEPS_PREFIX $ENV{VEERBIRD_DEPS_PREFIX})
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${VEERBIRD_MINGW_TRIPLET} ${VEERBIRD_DEPS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Static archives before import libraries, so that nothing needs a DLL beside the program.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a .lib)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# pkg-config sees only the target's libraries, never the build machine's.
+if(VEERBIRD_DEPS_PREFIX)
+  set(ENV{PKG_CONFIG_LIBDIR} ${VEERBIRD_DEPS_PREFIX}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+endif()
