@@ -9,50 +9,7 @@
 
 namespace platform::d3dx {
 
-namespace {
-
-// The pattern of a request after fontconfig's substitutions, ready to match.
-FcPattern* SubstitutedPattern(const char* family, int weight, bool italic) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT,
-                        weight < 100 ? FC_WEIGHT_REGULAR : FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    return pattern;
-}
-
-// True when the matched face is the requested family or one that fontconfig binds to it
-// strongly (a metric-compatible alias such as Liberation Sans for Arial), not a default.
-bool IsRequestedFamily(FcPattern* request, FcPattern* match) {
-    FcValue value;
-    FcValueBinding binding;
-    for (int i = 0;
-         FcPatternGetWithBinding(request, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-        if (binding == FcValueBindingWeak || value.type != FcTypeString) continue;
-        FcChar8* name = nullptr;
-        for (int j = 0; FcPatternGetString(match, FC_FAMILY, j, &name) == FcResultMatch; ++j) {
-            if (FcStrCmpIgnoreCase(name, value.u.s) == 0) return true;
-        }
-    }
-    return false;
-}
-
-std::string MatchedFamily(FcPattern* match) {
-    FcChar8* name = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &name) != FcResultMatch) return "?";
-    return reinterpret_cast<const char*>(name);
-}
-
-}  // namespace
-
 std::unique_ptr<FaceSet> FaceSet::Open(const FontRequest& request, std::string* error) {
-    if (!FcInit()) {
-        *error = "fontconfig cannot load its configuration";
-        return nullptr;
-    }
     std::unique_ptr<FaceSet> set(new FaceSet());
     set->cellHeight_ = request.cellHeight;
     set->averageWidth_ = request.averageWidth;
@@ -62,27 +19,10 @@ std::unique_ptr<FaceSet> FaceSet::Open(const FontRequest& request, std::string* 
         *error = "FreeType cannot start";
         return nullptr;
     }
-
-    const bool named = !request.family.empty();
-    const char* family = named ? request.family.c_str() : "sans-serif";
-    set->request_ = SubstitutedPattern(family, request.weight, request.italic);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, set->request_, &result);
-    if (match && named && !IsRequestedFamily(set->request_, match)) {
-        FcPatternDestroy(match);
-        FcPatternDestroy(set->request_);
-        set->request_ = SubstitutedPattern("sans-serif", request.weight, request.italic);
-        match = FcFontMatch(nullptr, set->request_, &result);
-        log::Warn(log::Format("D3DXCreateFontW: no face \"%s\"; using the default sans face \"%s\"",
-                              family, match ? MatchedFamily(match).c_str() : "?"));
-    }
-    if (!match) {
-        *error = "fontconfig finds no font at all";
-        return nullptr;
-    }
-    const int face = set->AddFace(match, error);
-    FcPatternDestroy(match);
-    if (face != 0) return nullptr;
+    set->finder_ = FaceFinder::Create(request, set->library_, error);
+    FaceMatch match;
+    if (!set->finder_ || !set->finder_->Main(&match, error)) return nullptr;
+    if (set->AddFace(match, error) != 0) return nullptr;
     return set;
 }
 
@@ -91,8 +31,8 @@ FaceSet::~FaceSet() {
         if (face.hb) hb_font_destroy(face.hb);
         if (face.ft) FT_Done_Face(face.ft);
     }
+    finder_.reset();  // its faces belong to the library
     if (library_) FT_Done_FreeType(library_);
-    if (request_) FcPatternDestroy(request_);
 }
 
 FT_Int32 FaceSet::LoadFlags() const {
@@ -100,30 +40,19 @@ FT_Int32 FaceSet::LoadFlags() const {
     return FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
 }
 
-int FaceSet::AddFace(FcPattern* match, std::string* error) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
-        *error = "fontconfig matched a face without a file";
-        return -1;
-    }
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    const char* path = reinterpret_cast<const char*>(file);
+int FaceSet::AddFace(const FaceMatch& match, std::string* error) {
     for (std::size_t i = 0; i < faces_.size(); ++i) {
-        if (faces_[i].index == index && faces_[i].file == path) return static_cast<int>(i);
+        if (faces_[i].index == match.index && faces_[i].file == match.file)
+            return static_cast<int>(i);
     }
 
     OpenFace face;
-    face.file = path;
-    face.index = index;
-    face.family = MatchedFamily(match);
-    FcBool embolden = FcFalse;
-    if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
-        face.embolden = embolden != FcFalse;
-    int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    face.oblique = italic_ && slant == FC_SLANT_ROMAN;
-    if (FT_New_Face(library_, path, index, &face.ft) != 0) {
+    face.file = match.file;
+    face.index = match.index;
+    face.family = match.family;
+    face.embolden = match.embolden;
+    face.oblique = italic_ && !match.italicFace;
+    if (FT_New_Face(library_, face.file.c_str(), face.index, &face.ft) != 0) {
         *error = "FreeType cannot open " + face.file;
         return -1;
     }
@@ -185,22 +114,11 @@ int FaceSet::FaceFor(char32_t c) {
     auto known = fallback_.find(c);
     if (known != fallback_.end()) return known->second;
 
-    // Coverage outranks the family in fontconfig's sort, so this is the closest face to the
-    // request among those that have the character.
     int face = 0;
-    FcPattern* query = FcPatternDuplicate(request_);
-    FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, c);
-    FcPatternAddCharSet(query, FC_CHARSET, wanted);
-    FcCharSetDestroy(wanted);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, query, &result);
-    FcPatternDestroy(query);
-    FcCharSet* has = nullptr;
-    if (match && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-        FcCharSetHasChar(has, c)) {
+    FaceMatch match;
+    if (finder_->Fallback(c, &match)) {
         std::string error;
-        int added = AddFace(match, &error);
+        const int added = AddFace(match, &error);
         if (added < 0) {
             // Said once per process: each font asks again for the characters it lacks.
             const std::string text = log::Format("ID3DXFont: fallback face for U+%04X: %s",
@@ -210,7 +128,6 @@ int FaceSet::FaceFor(char32_t c) {
             face = added;
         }
     }
-    if (match) FcPatternDestroy(match);
     fallback_.emplace(c, face);
     return face;
 }

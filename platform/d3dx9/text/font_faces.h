@@ -1,6 +1,6 @@
-// The faces of one font: the face fontconfig matches for the requested name, and the fallback
-// faces that supply the characters it lacks, each opened with FreeType at the font's size and
-// wrapped for HarfBuzz.
+// The faces of one font: the face the platform's finder matches for the requested name, and the
+// fallback faces that supply the characters it lacks, each opened with FreeType at the font's
+// size and wrapped for HarfBuzz.
 #pragma once
 
 #include <memory>
@@ -10,18 +10,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <fontconfig/fontconfig.h>
 #include <hb.h>
 
-namespace platform::d3dx {
+#include "platform/d3dx9/text/face_finder.h"
 
-struct FontRequest {
-    int cellHeight;    // ascent + descent in pixels
-    int averageWidth;  // average character advance in pixels; 0 keeps the face's proportions
-    int weight;        // 0-1000; below 100 means regular
-    bool italic;
-    std::string family;  // UTF-8; empty takes the default sans face
-};
+namespace platform::d3dx {
 
 class FaceSet {
   public:
@@ -38,7 +31,7 @@ class FaceSet {
     hb_font_t* Shaper(int face) const { return faces_[face].hb; }
     // FreeType load flags every glyph of the face is loaded with, for layout and raster alike.
     FT_Int32 LoadFlags() const;
-    // Synthetic styles fontconfig asked for when the face lacks them.
+    // Synthetic styles the finder asked for when the face lacks them.
     bool Embolden(int face) const { return faces_[face].embolden; }
     bool Oblique(int face) const { return faces_[face].oblique; }
     const std::string& Family(int face) const { return faces_[face].family; }
@@ -60,12 +53,12 @@ class FaceSet {
     };
 
     FaceSet() = default;
-    // Opens the face of a matched pattern and sizes it; -1 on failure.
-    int AddFace(FcPattern* match, std::string* error);
+    // Opens a matched face and sizes it; -1 on failure.
+    int AddFace(const FaceMatch& match, std::string* error);
     bool SizeFace(OpenFace& face, std::string* error);
 
     FT_Library library_ = nullptr;
-    FcPattern* request_ = nullptr;  // the substituted request, reused for fallback matching
+    std::unique_ptr<FaceFinder> finder_;
     std::vector<OpenFace> faces_;
     std::unordered_map<char32_t, int> fallback_;
     int cellHeight_ = 0;
