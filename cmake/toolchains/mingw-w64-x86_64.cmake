@@ -21,9 +21,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives before import libraries, so that nothing needs a DLL beside the program.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a .lib)
+# The static zlib, not its import library: nothing needs a DLL beside the program.
+set(ZLIB_LIBRARY /usr/${VEERBIRD_MINGW_TRIPLET}/lib/libz.a CACHE FILEPATH "")
 
+# The C99 printf family (%zu, %lld, the same float formatting as elsewhere) rather than the old
+# system runtime's.
+set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
+set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # pkg-config sees only the target's libraries, never the build machine's.

@@ -27,7 +27,8 @@ DXUTDeviceSettings SettingsFor(const DeviceCandidate& candidate) {
     pp.BackBufferFormat = candidate.backBufferFormat;
     pp.BackBufferCount = 1;
     pp.MultiSampleType = D3DMULTISAMPLE_NONE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    // A frame read after Present (-capture) must survive it.
+    pp.SwapEffect = f.setup.options.captures.empty() ? D3DSWAPEFFECT_DISCARD : D3DSWAPEFFECT_COPY;
     pp.hDeviceWindow = PlatformBackend().Window();
     pp.Windowed = candidate.windowed ? TRUE : FALSE;
     pp.EnableAutoDepthStencil = TRUE;

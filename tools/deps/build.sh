@@ -98,7 +98,7 @@ fi
 
 echo "deps: freetype"
 cmake_build "$(unpack_source freetype)" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_ZLIB=ON
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON
 
 # HarfBuzz as its one amalgamated file: no build system of its own to teach the toolchain.
 echo "deps: harfbuzz"
@@ -136,8 +136,14 @@ Libs: -L\${libdir} -lharfbuzz
 Cflags: -I\${includedir}/harfbuzz
 PC
 
+# stb's two header-only parts, from the build machine's libstb-dev: nothing to compile, but
+# the target's include path must not reach the rest of /usr/include.
+mkdir -p "$prefix/include/stb"
+cp /usr/include/stb/stb_image.h /usr/include/stb/stb_dxt.h "$prefix/include/stb/"
+
 # The licences travel with the package that links these libraries.
 mkdir -p "$prefix/share/licenses"
+cp /usr/share/doc/libstb-dev/copyright "$prefix/share/licenses/stb.copyright"
 for package in "${source_packages[@]}"; do
   cp "$cache/$target/src/$package/debian/copyright" "$prefix/share/licenses/$package.copyright"
 done
