@@ -1,15 +1,15 @@
-# Cross build for 64-bit Windows with Debian's mingw-w64 (the win32 thread model: no
-# winpthreads DLL to ship). Everything links statically, so the package is the .exe files and
-# their data.
+# Cross build for 64-bit Windows with Debian's mingw-w64. The posix thread model, as GCC 12's
+# win32 one has no std::mutex (GoogleTest needs it); winpthreads links statically like
+# everything else, so the package is the .exe files and their data.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(VEERBIRD_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${VEERBIRD_MINGW_TRIPLET}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${VEERBIRD_MINGW_TRIPLET}-g++-win32)
+set(CMAKE_C_COMPILER ${VEERBIRD_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VEERBIRD_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${VEERBIRD_MINGW_TRIPLET}-windres)
-set(CMAKE_AR ${VEERBIRD_MINGW_TRIPLET}-gcc-ar-win32 CACHE FILEPATH "")
-set(CMAKE_RANLIB ${VEERBIRD_MINGW_TRIPLET}-gcc-ranlib-win32 CACHE FILEPATH "")
+set(CMAKE_AR ${VEERBIRD_MINGW_TRIPLET}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB ${VEERBIRD_MINGW_TRIPLET}-gcc-ranlib-posix CACHE FILEPATH "")
 
 # Libraries built for the target by tools/deps/build.sh live in VEERBIRD_DEPS_PREFIX; the
 # toolchain's own (zlib from libz-mingw-w64-dev) in its sysroot.

@@ -4,43 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <mutex>
-#endif
+#include <set>
 
 namespace platform::log {
 namespace {
 
-#ifdef _WIN32
-// GCC's win32 thread model has no std::mutex; a slim reader-writer lock does the same here.
-class Mutex {
-  public:
-    void lock() { AcquireSRWLockExclusive(&lock_); }
-    void unlock() { ReleaseSRWLockExclusive(&lock_); }
-
-  private:
-    SRWLOCK lock_ = SRWLOCK_INIT;
-};
-#else
-using Mutex = std::mutex;
-#endif
-
-class Guard {
-  public:
-    explicit Guard(Mutex& mutex) : mutex_(mutex) { mutex_.lock(); }
-    ~Guard() { mutex_.unlock(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-  private:
-    Mutex& mutex_;
-};
-
 struct State {
-    Mutex mutex;  // the drivers' threads may report too
+    std::mutex mutex;  // the drivers' threads may report too
     std::set<std::string> said;
     int verbose = -1;  // -1: not decided yet, from the environment on first use
 };
@@ -56,7 +27,7 @@ void Line(const std::string& text) {
 
 bool FirstTime(const std::string& cause) {
     State& s = Shared();
-    Guard lock(s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     return s.said.insert(cause).second;
 }
 
@@ -80,13 +51,13 @@ std::string Format(const char* format, ...) {
 
 void SetVerbose(bool verbose) {
     State& s = Shared();
-    Guard lock(s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.verbose = verbose ? 1 : 0;
 }
 
 bool Verbose() {
     State& s = Shared();
-    Guard lock(s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     if (s.verbose < 0) {
         const char* setting = std::getenv("VEERBIRD_VERBOSE");
         s.verbose = setting && *setting && std::strcmp(setting, "0") != 0 ? 1 : 0;
@@ -117,7 +88,7 @@ void Note(const std::string& text) {
 
 void ForgetSaid() {
     State& s = Shared();
-    Guard lock(s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.said.clear();
 }
 
