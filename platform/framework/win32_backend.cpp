@@ -227,8 +227,39 @@ class Win32Backend final : public Backend {
         return timing;
     }
 
-    // The framework asks for a copy swap effect when frames are read, so the back buffer
-    // still holds the frame after Present.
+    // Full screen is a window over the whole display at its own resolution, with no mode
+    // change, as on the other platforms; the copy swap effect lets Present place the frame
+    // (its shape kept) and keeps it readable after Present for -capture.
+    void AdjustPresentation(D3DPRESENT_PARAMETERS* params) override {
+        params->Windowed = TRUE;
+        params->FullScreen_RefreshRateInHz = 0;
+        params->SwapEffect = D3DSWAPEFFECT_COPY;
+        backBufferWidth_ = static_cast<LONG>(params->BackBufferWidth);
+        backBufferHeight_ = static_cast<LONG>(params->BackBufferHeight);
+    }
+
+    HRESULT PresentFrame(IDirect3DDevice9* device) override {
+        RECT client{};
+        if (!window_ || !GetClientRect(window_, &client) || client.right <= 0 ||
+            client.bottom <= 0 || backBufferWidth_ <= 0 || backBufferHeight_ <= 0)
+            return device->Present(nullptr, nullptr, nullptr, nullptr);
+        // The largest rectangle of the back buffer's shape, centred; black bars elsewhere.
+        RECT picture = client;
+        const LONGLONG wide = static_cast<LONGLONG>(client.right) * backBufferHeight_;
+        const LONGLONG tall = static_cast<LONGLONG>(client.bottom) * backBufferWidth_;
+        if (wide > tall) {
+            const LONG width = static_cast<LONG>(tall / backBufferHeight_);
+            picture.left = (client.right - width) / 2;
+            picture.right = picture.left + width;
+        } else if (tall > wide) {
+            const LONG height = static_cast<LONG>(wide / backBufferWidth_);
+            picture.top = (client.bottom - height) / 2;
+            picture.bottom = picture.top + height;
+        }
+        if (picture.left > 0 || picture.top > 0) PaintBars(client, picture);
+        return device->Present(nullptr, &picture, nullptr, nullptr);
+    }
+
     void DeviceReady(IDirect3DDevice9*, bool) override {}
 
     HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) override {
@@ -267,6 +298,20 @@ class Win32Backend final : public Backend {
     static constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 
     DWORD VisibleStyle() const { return IsWindowVisible(window_) ? WS_VISIBLE : 0; }
+
+    void PaintBars(const RECT& client, const RECT& picture) {
+        HDC dc = GetDC(window_);
+        if (!dc) return;
+        const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        const RECT bars[] = {{0, 0, client.right, picture.top},
+                             {0, picture.bottom, client.right, client.bottom},
+                             {0, picture.top, picture.left, picture.bottom},
+                             {picture.right, picture.top, client.right, picture.bottom}};
+        for (const RECT& bar : bars) {
+            if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
+        }
+        ReleaseDC(window_, dc);
+    }
 
     // ShowCursor keeps a count; only the change is made.
     void ShowCursorAsked(bool show) {
@@ -400,6 +445,8 @@ class Win32Backend final : public Backend {
     bool cursorShown_ = true;
     HWND window_ = nullptr;
     HICON icon_ = nullptr;
+    LONG backBufferWidth_ = 0;
+    LONG backBufferHeight_ = 0;
     std::optional<int> requestedX_;
     std::optional<int> requestedY_;
     LARGE_INTEGER frequency_{};
