@@ -47,7 +47,10 @@ for test in $(cd "$build" && find tests -name 'veerbird-test-*.exe' | sort); do
     >"$work/test.log" 2>&1) || status=$?
   case $status in
     0) echo "windows: PASS $(basename "$test")" ;;
-    77) echo "windows: SKIPPED (some) $(basename "$test")"; grep -A1 'SKIPPED' "$work/test.log" | head -20 ;;
+    77)
+      echo "windows: PASS with skips $(basename "$test"):"
+      grep -A1 ': Skipped' "$work/test.log" | tr -d '\r' | grep -v '^--$' | sed 's/^/  /' || true
+      ;;
     *) echo "windows: FAIL $(basename "$test") (exit $status)"; cat "$work/test.log"; failed=1 ;;
   esac
 done
