@@ -45,6 +45,8 @@ add_custom_command(
           ${VEERBIRD_PACKAGE_DIR}/licenses/fonts-nanum.copyright
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/libz-mingw-w64-dev/copyright
           ${VEERBIRD_PACKAGE_DIR}/licenses/zlib.copyright
+  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/mingw-w64-x86-64-dev/copyright
+          ${VEERBIRD_PACKAGE_DIR}/licenses/mingw-w64-winpthreads.copyright
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${VEERBIRD_DEPS_PREFIX}/share/licenses
           ${VEERBIRD_PACKAGE_DIR}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/tools/package/windows-readme.txt
