@@ -3,7 +3,8 @@
 # The rules depend on every float operation being rounded to float: no fused multiply-add,
 # no fast-math, no excess precision (SSE arithmetic; x87 would widen to 80 bits).
 set(VEERBIRD_FP_FLAGS -ffp-contract=off -fno-fast-math)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+# Emscripten's toolchain calls itself x86, but WebAssembly's floats never widen.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
   list(APPEND VEERBIRD_FP_FLAGS -msse2 -mfpmath=sse)
 endif()
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "bench/floor/floor_renderer.h"
@@ -26,6 +27,21 @@ double Time(Frame frame) {
     frame();
     glFinish();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Time, with the process's CPU seconds over the same span in *cpu.
+template <typename Frame>
+double TimeWithCpu(Frame frame, double* cpu) {
+    const double before = ProcessCpuSeconds();
+    const double seconds = Time(frame);
+    *cpu = ProcessCpuSeconds() - before;
+    return seconds;
 }
 
 }  // namespace
@@ -53,7 +69,7 @@ FloorComparison CompareWithFloor(PlayScene& scene, DWORD& clock, int rounds,
     if (!floor_bench::SaveScene(scenePath, assets, frame))
         result.error = "cannot write the floor's scene to " + scenePath;
 
-    std::vector<double> gameEmpty, floorEmpty, gamePlay, floorPlay;
+    std::vector<double> gameEmpty, floorEmpty, gamePlay, floorPlay, gameCpu, floorCpu;
     const int warmUp = 20;
     for (int i = 0; i < warmUp + rounds; ++i) {
         gl->MakeCurrent();
@@ -67,18 +83,23 @@ FloorComparison CompareWithFloor(PlayScene& scene, DWORD& clock, int rounds,
     for (int i = 0; i < warmUp + rounds; ++i) {
         gl->MakeCurrent();
         // The clock moves as in play, so the time text's glyphs change as there.
-        const double g = Time([&] { scene.PlayFrame(clock += 16); });
+        double gCpu = 0, fCpu = 0;
+        const double g = TimeWithCpu([&] { scene.PlayFrame(clock += 16); }, &gCpu);
         floor.MakeCurrent();
-        const double f = Time([&] { floor.PlayFrame(frame); });
+        const double f = TimeWithCpu([&] { floor.PlayFrame(frame); }, &fCpu);
         if (i < warmUp) continue;
         gamePlay.push_back(g);
         floorPlay.push_back(f);
+        gameCpu.push_back(gCpu);
+        floorCpu.push_back(fCpu);
     }
     gl->MakeCurrent();
     result.gameEmpty = Median(gameEmpty);
     result.floorEmpty = Median(floorEmpty);
     result.gamePlay = Median(gamePlay);
     result.floorPlay = Median(floorPlay);
+    result.gamePlayCpu = Median(gameCpu);
+    result.floorPlayCpu = Median(floorCpu);
     return result;
 }
 

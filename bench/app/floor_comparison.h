@@ -13,6 +13,9 @@ struct FloorComparison {
     int ammoInView = 0;
     double gameEmpty = -1, floorEmpty = -1;  // median seconds per frame
     double gamePlay = -1, floorPlay = -1;
+    // CPU seconds per play frame of the whole process, the driver's threads included: what a
+    // frame costs at a fixed rate, whatever the thread count spreads it over.
+    double gamePlayCpu = -1, floorPlayCpu = -1;
 };
 
 // Plays scene on until about 50 projectiles are in view, saves that state for

@@ -124,6 +124,15 @@ void PrintBesideFloor(const char* label, double game, double floor, double goal)
                 floor * 1e6, ratio, goal, ratio <= goal ? "met" : "missed");
 }
 
+void PrintCpuBesideFloor(const char* label, double game, double floor) {
+    if (game <= 0 || floor <= 0) {
+        std::printf("%-34s not measured\n", label);
+        return;
+    }
+    std::printf("%-34s %8.1f us %8.1f us %6.2fx  at 60 Hz: %.0f%% and %.0f%% of a core\n", label,
+                game * 1e6, floor * 1e6, game / floor, game * 60 * 100, floor * 60 * 100);
+}
+
 bool ParseOptions(int argc, char** argv, Options& options) {
     options.benchmarkArgs.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
@@ -250,6 +259,8 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "Play frame, %d ammo in view", floor.ammoInView);
     PrintBesideFloor(label, floor.gamePlay, floor.floorPlay, 1.15);
     PrintBesideFloor("Start-up to first frame", startUps.game, startUps.floor, 1.3);
+    // A quarter of a core at 60 Hz leaves 4.2 ms of CPU for a frame, rasterizing included.
+    PrintCpuBesideFloor("CPU per play frame, all threads", floor.gamePlayCpu, floor.floorPlayCpu);
     benchmark::Shutdown();
     return scene == nullptr && startUp >= 0 && gameOk ? 0 : 2;
 }

@@ -1,6 +1,9 @@
 #include "bench/floor/floor_renderer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace floor_bench {
 
@@ -24,15 +27,57 @@ const char* kMeshFragment = R"(#version 330 core
 in vec4 lit;
 out vec4 colour;
 void main() { colour = lit; })";
+// The game draws the projectiles with the sky still bound, so their pixels sample it too.
+const char* kAmmoVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 offset;
+layout(location = 3) in vec2 uv;
+uniform mat4 viewProjection;
+uniform vec4 colour;
+out vec4 lit;
+out vec2 texel;
+void main() {
+    gl_Position = viewProjection * vec4(position * 2.0 + vec3(offset.x, 0.0, offset.y), 1.0);
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+    float diffuse = max(dot(normalize(normal), vec3(-1.0, 0.0, 0.0)), 0.0);
+    lit = vec4(colour.rgb * (0.4 + diffuse), colour.a);
+    texel = uv;
+})";
+const char* kAmmoFragment = R"(#version 330 core
+uniform sampler2D image;
+in vec4 lit;
+in vec2 texel;
+out vec4 colour;
+void main() { colour = lit * texture(image, texel); })";
+// The sky is lit per vertex with a specular term, as the game's ground is, so that each of its
+// pixels interpolates and adds as many colours as the game's; the picture need not match.
 const char* kSkyVertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 uv;
 uniform mat4 worldViewProjection;
 out vec2 texel;
+out vec4 lit;
+out vec3 shine;
 void main() {
     gl_Position = worldViewProjection * vec4(position, 1.0);
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
     texel = uv;
+    vec3 toLight = normalize(vec3(0.3, 1.0, 0.2));
+    vec3 toEye = normalize(vec3(0.0, 2.0, 0.0) - position);
+    float nh = max(normalize(toEye + toLight).y, 0.0);
+    lit = vec4(vec3(0.4 + toLight.y * 0.6), 1.0);
+    shine = vec3(0.3) * pow(nh, 8.0);
+})";
+const char* kSkyFragment = R"(#version 330 core
+uniform sampler2D image;
+in vec2 texel;
+in vec4 lit;
+in vec3 shine;
+out vec4 colour;
+void main() {
+    vec4 t = texture(image, texel);
+    colour = vec4(min(t.rgb * lit.rgb + shine, vec3(1.0)), t.a * lit.a);
 })";
 const char* kTextVertex = R"(#version 330 core
 layout(location = 0) in vec2 position;
@@ -74,6 +119,33 @@ GLuint Texture(const FloorImage& image, GLenum filter) {
     return texture;
 }
 
+// Each level below the bound texture's top one, a 2 x 2 average of the one above, as the game's
+// file carries them ready made.
+void UploadLowerLevels(const FloorImage& top) {
+    std::vector<std::uint8_t> above = top.rgba, below;
+    std::uint32_t w = top.width, h = top.height;
+    for (GLint level = 1; w > 1 || h > 1; ++level) {
+        const std::uint32_t nw = std::max(w / 2, 1u), nh = std::max(h / 2, 1u);
+        below.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
+        for (std::uint32_t y = 0; y < nh; ++y)
+            for (std::uint32_t x = 0; x < nw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const auto at = [&](std::uint32_t sx, std::uint32_t sy) {
+                        return above[(std::min(sy, h - 1) * w + std::min(sx, w - 1)) * 4 + c];
+                    };
+                    below[(y * nw + x) * 4 + c] = static_cast<std::uint8_t>(
+                        (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                         at(2 * x + 1, 2 * y + 1) + 2) /
+                        4);
+                }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(nw),
+                     static_cast<GLsizei>(nh), 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above.swap(below);
+        w = nw;
+        h = nh;
+    }
+}
+
 }  // namespace
 
 FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
@@ -88,11 +160,14 @@ FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
     MakeCurrent();
     SDL_GL_SetSwapInterval(0);
     meshProgram_ = Program(kMeshVertex, kMeshFragment);
-    skyProgram_ = Program(kSkyVertex, kTexturedFragment);
+    ammoProgram_ = Program(kAmmoVertex, kAmmoFragment);
+    skyProgram_ = Program(kSkyVertex, kSkyFragment);
     textProgram_ = Program(kTextVertex, kTexturedFragment);
-    if (!meshProgram_ || !skyProgram_ || !textProgram_) return;
+    if (!meshProgram_ || !ammoProgram_ || !skyProgram_ || !textProgram_) return;
     meshViewProjection_ = glGetUniformLocation(meshProgram_, "viewProjection");
     meshColour_ = glGetUniformLocation(meshProgram_, "colour");
+    ammoViewProjection_ = glGetUniformLocation(ammoProgram_, "viewProjection");
+    ammoColour_ = glGetUniformLocation(ammoProgram_, "colour");
     skyMatrix_ = glGetUniformLocation(skyProgram_, "worldViewProjection");
 
     glGenBuffers(1, &instances_);
@@ -113,6 +188,10 @@ FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
     glBindVertexArray(0);
     glDeleteBuffers(1, &skyVertices);  // the vertex array keeps it
     skyTexture_ = Texture(assets.sky, GL_LINEAR);
+    // The game samples its sky with a mip chain and MIPFILTER POINT; the lower levels are never
+    // read in this view, but choosing the level costs each pixel its share.
+    UploadLowerLevels(assets.sky);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
 
     glGenVertexArrays(1, &textVao_);
     glBindVertexArray(textVao_);
@@ -141,6 +220,7 @@ FloorRenderer::~FloorRenderer() {
         const GLuint textures[] = {skyTexture_, atlasTexture_};
         glDeleteTextures(2, textures);
         glDeleteProgram(meshProgram_);
+        glDeleteProgram(ammoProgram_);
         glDeleteProgram(skyProgram_);
         glDeleteProgram(textProgram_);
         SDL_GL_MakeCurrent(window_, nullptr);
@@ -182,9 +262,11 @@ void FloorRenderer::UploadMesh(const FloorMesh& mesh, MeshObjects& objects, bool
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(float)),
                  mesh.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
     glGenBuffers(1, &objects.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -258,8 +340,6 @@ int FloorRenderer::PlayFrame(const FloorFrame& frame) {
 
     Cull(frame);
     const GLsizei visible = static_cast<GLsizei>(visible_.size() / 2);
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(meshViewProjection_, 1, GL_FALSE, frame.viewProjection);
     const auto indexOffset = [](std::uint32_t first) {
         return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 4);
     };
@@ -268,11 +348,15 @@ int FloorRenderer::PlayFrame(const FloorFrame& frame) {
         glBindBuffer(GL_ARRAY_BUFFER, instances_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(visible_.size() * sizeof(float)),
                      visible_.data(), GL_STREAM_DRAW);
-        glUniform4fv(meshColour_, 1, s.diffuse);
+        glUseProgram(ammoProgram_);
+        glUniformMatrix4fv(ammoViewProjection_, 1, GL_FALSE, frame.viewProjection);
+        glUniform4fv(ammoColour_, 1, s.diffuse);
         glBindVertexArray(ammo_.vao);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
                                 indexOffset(s.firstIndex), visible);
     }
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(meshViewProjection_, 1, GL_FALSE, frame.viewProjection);
     glBindVertexArray(bird_.vao);
     glVertexAttrib2f(2, frame.bird[0], frame.bird[1]);
     for (const FloorMesh::Subset& s : assets_.bird.subsets) {

@@ -50,8 +50,9 @@ class FloorRenderer {
     int width_, height_;
     std::string error_;
     const FloorAssets& assets_;
-    GLuint meshProgram_ = 0, skyProgram_ = 0, textProgram_ = 0;
+    GLuint meshProgram_ = 0, ammoProgram_ = 0, skyProgram_ = 0, textProgram_ = 0;
     GLint meshViewProjection_ = -1, meshColour_ = -1, skyMatrix_ = -1;
+    GLint ammoViewProjection_ = -1, ammoColour_ = -1;
     MeshObjects ammo_, bird_;
     GLuint instances_ = 0;
     GLuint skyVao_ = 0, skyTexture_ = 0;

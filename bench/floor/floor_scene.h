@@ -9,9 +9,10 @@
 
 namespace floor_bench {
 
-// A mesh as position and normal per vertex (the other vertex data dropped) and 32-bit indices.
+// A mesh as position, normal and first texture coordinates per vertex (the other vertex data
+// dropped) and 32-bit indices.
 struct FloorMesh {
-    std::vector<float> vertices;  // x, y, z, nx, ny, nz per vertex
+    std::vector<float> vertices;  // x, y, z, nx, ny, nz, u, v per vertex (u, v 0 when absent)
     std::vector<std::uint32_t> indices;
     struct Subset {
         std::uint32_t firstIndex, indexCount;

@@ -16,19 +16,24 @@ FloorMesh MeshFrom(ID3DXMesh* mesh, const std::vector<D3DMATERIAL9>& materials) 
     if (!mesh) return out;
     const DWORD stride = mesh->GetNumBytesPerVertex();
     const DWORD count = mesh->GetNumVertices();
-    const bool hasNormal = (mesh->GetFVF() & D3DFVF_NORMAL) != 0;
+    const DWORD fvf = mesh->GetFVF();
+    const bool hasNormal = (fvf & D3DFVF_NORMAL) != 0;
+    const bool hasTexCoord = (fvf & D3DFVF_TEXCOUNT_MASK) != 0;
+    const DWORD texCoordOffset = (hasNormal ? 24 : 12) + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) +
+                                 ((fvf & D3DFVF_SPECULAR) ? 4 : 0);
     void* data = nullptr;
     if (SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data)) && data) {
         for (int a = 0; a < 3; ++a) out.boxMin[a] = 1e30f, out.boxMax[a] = -1e30f;
         for (DWORD i = 0; i < count; ++i) {
-            float v[6] = {0, 0, 0, 0, 1, 0};
-            std::memcpy(v, static_cast<const std::uint8_t*>(data) + i * stride,
-                        (hasNormal ? 6 : 3) * sizeof(float));
+            float v[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+            const std::uint8_t* vertex = static_cast<const std::uint8_t*>(data) + i * stride;
+            std::memcpy(v, vertex, (hasNormal ? 6 : 3) * sizeof(float));
+            if (hasTexCoord) std::memcpy(v + 6, vertex + texCoordOffset, 2 * sizeof(float));
             for (int a = 0; a < 3; ++a) {
                 out.boxMin[a] = std::min(out.boxMin[a], v[a]);
                 out.boxMax[a] = std::max(out.boxMax[a], v[a]);
             }
-            out.vertices.insert(out.vertices.end(), v, v + 6);
+            out.vertices.insert(out.vertices.end(), v, v + 8);
         }
         mesh->UnlockVertexBuffer();
     }

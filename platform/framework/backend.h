@@ -107,6 +107,15 @@ class Backend {
     virtual void WaitBeforePresent(double seconds) = 0;
     // Sleeps between frame steps; only the desktop loop calls it, never a step.
     virtual void Rest(double seconds) = 0;
+
+    // Where the platform owns the main loop (a browser's animation frames): runs pass once per
+    // frame until it returns false, then finish, and never returns. False where the core loops
+    // itself.
+    virtual bool RunOwnLoop(bool (*pass)(), void (*finish)()) {
+        static_cast<void>(pass);
+        static_cast<void>(finish);
+        return false;
+    }
 };
 
 // The back-end of this program: each back-end library defines it once, and a program (or a

@@ -21,6 +21,16 @@ bool HeldKey(int virtualKey, void* context) {
     return PlatformBackend().KeyHeld(virtualKey);
 }
 
+bool LoopPass() {
+    return RunFrameStep().running;
+}
+
+// After the last pass: known now, so the exit code the program reads after the loop includes
+// them.
+void LoopEnd() {
+    if (!Instance().loop.failed) ReportUnreachedCaptures();
+}
+
 }  // namespace
 
 // ---- Callbacks ----
@@ -162,13 +172,13 @@ HRESULT DXUTMainLoop(HACCEL /*accelerators*/) {
         return Fail(DXUT_EXIT_CALLED_INCORRECTLY, DXUTERR_INVALIDCALL,
                     "DXUTMainLoop needs a device: call DXUTCreateDevice first.");
     f.loop.lastTick = PlatformBackend().Seconds();
+    if (PlatformBackend().RunOwnLoop(&LoopPass, &LoopEnd)) return S_OK;
     for (;;) {
         const FrameStep step = RunFrameStep();
         if (!step.running) break;
         if (step.restSeconds > 0.0) PlatformBackend().Rest(step.restSeconds);
     }
-    // Known now, so the exit code the program reads after the loop includes them.
-    if (!f.loop.failed) ReportUnreachedCaptures();
+    LoopEnd();
     return f.loop.failed ? E_FAIL : S_OK;
 }
 

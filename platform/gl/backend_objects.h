@@ -1,7 +1,7 @@
 // The GL objects the device hangs on CPU-side resources; they die with the resource.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <cstdint>
 

@@ -6,12 +6,21 @@
 
 namespace platform::gl {
 
-GLuint GlDevice::PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size) {
+void GlDevice::MarkIndexBuffer(GLuint name) {
+    if (!kGlEs) return;
+    glBindVertexArray(0);
+    boundVao_ = 0;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+}
+
+GLuint GlDevice::PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size,
+                               bool indices) {
     auto* object = static_cast<GlBufferObject*>(state.Backend());
     if (!object) {
         auto owned = std::make_unique<GlBufferObject>(this);
         object = owned.get();
         glGenBuffers(1, &object->name);
+        if (indices) MarkIndexBuffer(object->name);
         state.SetBackend(std::move(owned));
     }
     if (object->version != state.Version()) {

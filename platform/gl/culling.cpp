@@ -9,7 +9,19 @@
 
 namespace platform::gl {
 
-bool OutsideView(const DeviceState& st, VertexBuffer* vb, UINT first, UINT count) {
+const D3DMATRIX& ViewProjectionCache::Get(const DeviceState& st) {
+    if (!valid_ || std::memcmp(&view_, &st.view, sizeof view_) != 0 ||
+        std::memcmp(&projection_, &st.projection, sizeof projection_) != 0) {
+        view_ = st.view;
+        projection_ = st.projection;
+        Multiply(view_, projection_, product_);
+        valid_ = true;
+    }
+    return product_;
+}
+
+bool OutsideView(const DeviceState& st, ViewProjectionCache& viewProjection, VertexBuffer* vb,
+                 UINT first, UINT count) {
     if ((st.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ || count == 0) return false;
     auto* object = static_cast<GlBufferObject*>(vb->State().Backend());
     if (!object) return false;
@@ -36,9 +48,8 @@ bool OutsideView(const DeviceState& st, VertexBuffer* vb, UINT first, UINT count
         object->boundsFirst = first;
         object->boundsCount = count;
     }
-    D3DMATRIX worldView, all;
-    Multiply(st.world, st.view, worldView);
-    Multiply(worldView, st.projection, all);
+    D3DMATRIX all;
+    Multiply(st.world, viewProjection.Get(st), all);
     const float px = 1.0f / static_cast<float>(std::max<DWORD>(st.viewport.Width, 1));
     const float py = 1.0f / static_cast<float>(std::max<DWORD>(st.viewport.Height, 1));
     // Bit k set while every corner is beyond plane k; a margin keeps borderline draws.

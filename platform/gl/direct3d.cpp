@@ -1,8 +1,5 @@
 // The Direct3D object: one adapter (the display), HAL when the GL driver is hardware, REF when
 // it is Mesa's software rasterizer.
-#include <SDL.h>
-#include <epoxy/gl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,33 +20,11 @@ struct Probe {
     DriverInfo driver;
 };
 
-// The driver is asked once per process: a hidden window and a throwaway context.
-const Probe& ProbeDriver() {
+// The driver is asked once per process.
+const Probe& ProbeOnce() {
     static Probe probe;
     if (probe.done) return probe;
-    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-    SetContextAttributes();
-    SDL_Window* window =
-        SDL_CreateWindow("veerbird probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        log::Error(
-            log::Format("Direct3DCreate9: no OpenGL window can be made: %s", SDL_GetError()));
-        probe.done = true;
-        return probe;
-    }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        log::Error(log::Format("Direct3DCreate9: no OpenGL 3.3 core context: %s", SDL_GetError()));
-    } else {
-        SDL_GL_MakeCurrent(window, context);
-        probe.driver = QueryDriver();
-        probe.ok = true;
-        SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DeleteContext(context);
-    }
-    SDL_DestroyWindow(window);
-    if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+    probe.ok = ProbeDriver(&probe.driver);
     probe.done = true;
     return probe;
 }
@@ -84,29 +59,18 @@ class Direct3D final : public RefCounted<IDirect3D9> {
 
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
         if (adapter != 0 || format != D3DFMT_X8R8G8B8) return 0;
-        int modes = SDL_GetNumDisplayModes(0);
-        return modes > 0 ? static_cast<UINT>(modes) : 0;
+        return context::DisplayModeCount();
     }
 
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode,
                              D3DDISPLAYMODE* out) override {
         if (!out || mode >= GetAdapterModeCount(adapter, format)) return D3DERR_INVALIDCALL;
-        SDL_DisplayMode m{};
-        if (SDL_GetDisplayMode(0, static_cast<int>(mode), &m) != 0) return D3DERR_INVALIDCALL;
-        *out = {static_cast<UINT>(m.w), static_cast<UINT>(m.h), static_cast<UINT>(m.refresh_rate),
-                D3DFMT_X8R8G8B8};
-        return D3D_OK;
+        return context::DisplayModeAt(mode, out) ? D3D_OK : D3DERR_INVALIDCALL;
     }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) override {
         if (adapter != 0 || !out) return D3DERR_INVALIDCALL;
-        SDL_DisplayMode m{};
-        if (SDL_GetDesktopDisplayMode(0, &m) != 0) {
-            *out = {800, 600, 60, D3DFMT_X8R8G8B8};
-            return D3D_OK;
-        }
-        *out = {static_cast<UINT>(m.w), static_cast<UINT>(m.h),
-                static_cast<UINT>(m.refresh_rate > 0 ? m.refresh_rate : 60), D3DFMT_X8R8G8B8};
+        if (!context::DesktopMode(out)) *out = {800, 600, 60, D3DFMT_X8R8G8B8};
         return D3D_OK;
     }
 
@@ -165,7 +129,7 @@ class Direct3D final : public RefCounted<IDirect3D9> {
             return D3DERR_NOTAVAILABLE;
         }
         HWND handle = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
-        auto* window = reinterpret_cast<SDL_Window*>(handle);
+        auto* window = reinterpret_cast<NativeWindow*>(handle);
         if (!window) {
             log::Error("IDirect3D9::CreateDevice: no window");
             return D3DERR_INVALIDCALL;
@@ -173,7 +137,7 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         D3DPRESENT_PARAMETERS p = *params;
         if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
             int w = 0, h = 0;
-            SDL_GL_GetDrawableSize(window, &w, &h);
+            context::DrawableSize(window, &w, &h);
             if (p.BackBufferWidth == 0) p.BackBufferWidth = static_cast<UINT>(w > 0 ? w : 1);
             if (p.BackBufferHeight == 0) p.BackBufferHeight = static_cast<UINT>(h > 0 ? h : 1);
         }
@@ -186,8 +150,7 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         if (p.BackBufferCount == 0) p.BackBufferCount = 1;
         p.hDeviceWindow = handle;
         // Best effort: Mesa reads this when it picks a driver, which may already have happened.
-        if (type == D3DDEVTYPE_REF && !driver_.software)
-            SDL_setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        if (type == D3DDEVTYPE_REF && !driver_.software) context::PreferSoftware();
         GlDevice* created = GlDevice::Create(this, adapter, type, window, p, false);
         if (!created) return D3DERR_NOTAVAILABLE;
         *params = p;
@@ -216,11 +179,11 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
                                                    sdkVersion, D3D_SDK_VERSION));
         return nullptr;
     }
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        platform::log::Error("Direct3DCreate9: SDL video is not initialised");
+    if (!platform::gl::context::VideoStarted()) {
+        platform::log::Error("Direct3DCreate9: the window system is not started");
         return nullptr;
     }
-    const platform::gl::Probe& probe = platform::gl::ProbeDriver();
+    const platform::gl::Probe& probe = platform::gl::ProbeOnce();
     if (!probe.ok) return nullptr;
     return new platform::gl::Direct3D(probe.driver);
 }

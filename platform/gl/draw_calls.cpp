@@ -49,6 +49,18 @@ HRESULT GlDevice::Record(const char* name, D3DPRIMITIVETYPE type, UINT primitive
         snapshotValid_ = true;
     }
     const std::uint32_t snapshot = static_cast<std::uint32_t>(snapshots_.size() - 1);
+    if (kGlEs && indexType && first != 0) {
+        // ES 3.0 has no base vertex: the vertex array starts at the base vertex instead.
+        const long long start = static_cast<long long>(vertexOffset) +
+                                static_cast<long long>(first) * static_cast<long long>(stride);
+        if (start < 0) {
+            log::Error(
+                log::Format("IDirect3DDevice9::%s: base vertex %d before the buffer", name, first));
+            return D3DERR_INVALIDCALL;
+        }
+        vertexOffset = static_cast<UINT>(start);
+        first = 0;
+    }
     const GLuint vao = VaoFor(vertexBuffer, vertexOffset, stride, State().fvf, indexBuffer, layout);
     const std::uint32_t instance =
         static_cast<std::uint32_t>(instances_.size() / (kVec4sPerInstance * 4));
@@ -91,7 +103,8 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
         return D3DERR_INVALIDCALL;
     }
     const GLuint name = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
-    if (OutsideView(State(), vb, startVertex, static_cast<UINT>(count))) return D3D_OK;
+    if (OutsideView(State(), viewProjection_, vb, startVertex, static_cast<UINT>(count)))
+        return D3D_OK;
     return Record("DrawPrimitive", type, primitiveCount, false, name, State().streamOffset, stride,
                   0, 0, 0, static_cast<GLint>(startVertex));
 }
@@ -121,10 +134,10 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
         return D3DERR_INVALIDCALL;
     }
     const GLuint vertices = PrepareBuffer(vb->State(), vb->Data(), vb->Size());
-    const GLuint indices = PrepareBuffer(ib->State(), ib->Data(), ib->Size());
+    const GLuint indices = PrepareBuffer(ib->State(), ib->Data(), ib->Size(), true);
     // Most of the game's 512 ammo meshes are off screen on any frame.
-    if (OutsideView(State(), vb, static_cast<UINT>(baseVertex + static_cast<INT>(minIndex)),
-                    numVertices))
+    if (OutsideView(State(), viewProjection_, vb,
+                    static_cast<UINT>(baseVertex + static_cast<INT>(minIndex)), numVertices))
         return D3D_OK;
     return Record("DrawIndexedPrimitive", type, primitiveCount, true, vertices,
                   State().streamOffset, stride, indices,

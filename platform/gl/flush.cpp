@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gl/gl_device.h"
+#include "platform/log/log.h"
 
 namespace platform::gl {
 
@@ -32,8 +33,14 @@ void GlDevice::ApplySnapshot(const Snapshot& s) {
             glDisable(GL_CULL_FACE);
         }
     }
-    // Desktop GL only: ES has no polygon modes.
+#if VEERBIRD_GL_ES
+    if (s.polygonMode != kFill)
+        log::WarnOnce("ES fill mode",
+                      "IDirect3DDevice9: D3DRS_FILLMODE other than solid is drawn "
+                      "solid on OpenGL ES (no polygon modes)");
+#else
     if (all || s.polygonMode != a.polygonMode) glPolygonMode(GL_FRONT_AND_BACK, s.polygonMode);
+#endif
     if (all || s.blend != a.blend) s.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     if (all || s.srcBlend != a.srcBlend || s.dstBlend != a.dstBlend)
         glBlendFunc(s.srcBlend, s.dstBlend);
@@ -42,9 +49,13 @@ void GlDevice::ApplySnapshot(const Snapshot& s) {
     if (all || std::memcmp(s.viewport, a.viewport, sizeof s.viewport) != 0)
         glViewport(s.viewport[0], GlRow(s.viewport[1], s.viewport[3]), s.viewport[2],
                    s.viewport[3]);
-    // Desktop GL only: ES takes the range as floats, in glDepthRangef.
-    if (all || std::memcmp(s.depthRange, a.depthRange, sizeof s.depthRange) != 0)
+    if (all || std::memcmp(s.depthRange, a.depthRange, sizeof s.depthRange) != 0) {
+#if VEERBIRD_GL_ES
+        glDepthRangef(s.depthRange[0], s.depthRange[1]);
+#else
         glDepthRange(s.depthRange[0], s.depthRange[1]);
+#endif
+    }
     if (all || s.texture != a.texture) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, s.texture);
@@ -112,10 +123,15 @@ void GlDevice::Flush() {
                                   reinterpret_cast<const void*>(base + k * 4 * sizeof(float)));
         const GLsizei instances = static_cast<GLsizei>(r.instanceCount);
         if (r.indexType) {
-            // Desktop GL only: ES 3.0 has no base vertex.
+#if VEERBIRD_GL_ES
+            // The base vertex is in the vertex array's offset (Record).
+            glDrawElementsInstanced(r.mode, r.count, r.indexType,
+                                    reinterpret_cast<const void*>(r.indexOffset), instances);
+#else
             glDrawElementsInstancedBaseVertex(r.mode, r.count, r.indexType,
                                               reinterpret_cast<const void*>(r.indexOffset),
                                               instances, r.first);
+#endif
         } else {
             glDrawArraysInstanced(r.mode, r.first, r.count, instances);
         }

@@ -25,6 +25,14 @@ bool HasExtension(const char* name) {
     return false;
 }
 
+void ClearDepth(float z) {
+#if VEERBIRD_GL_ES
+    glClearDepthf(z);
+#else
+    glClearDepth(z);
+#endif
+}
+
 bool HasAlpha(D3DFORMAT format) {
     return format == D3DFMT_A8R8G8B8;
 }
@@ -37,31 +45,17 @@ DriverInfo QueryDriver() {
     info.renderer = renderer ? renderer : "unknown";
     for (const char* word : {"llvmpipe", "softpipe", "swrast"})
         if (info.renderer.find(word) != std::string::npos) info.software = true;
-    info.s3tc = HasExtension("GL_EXT_texture_compression_s3tc");
+    // ES: DXT is decoded by us, so that every browser samples the same texels.
+    info.s3tc = !kGlEs && HasExtension("GL_EXT_texture_compression_s3tc");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info.maxTextureSize);
     return info;
 }
 
-void SetContextAttributes() {
-    // Mesa's llvmpipe starts one rendering thread per core, and at 60 Hz they spend more time
-    // waking and spinning than the frame's millisecond of rasterizing. Read when the driver
-    // loads, so it must be set before the first window or context.
-    if (!SDL_getenv("LP_NUM_THREADS")) SDL_setenv("LP_NUM_THREADS", "4", 0);
-    // Desktop GL only: the version and profile; ES 3.0 asks for SDL_GL_CONTEXT_PROFILE_ES.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    // The window's depth buffer as deep as the back buffer's, so that a window of the back
-    // buffer's size can be drawn into directly; asked before the window is made.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-}
-
-GlDevice::GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+GlDevice::GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, NativeWindow* window,
                    const D3DPRESENT_PARAMETERS& params, bool ownsWindow)
     : StateDevice(d3d, adapter, type, params), window_(window), ownsWindow_(ownsWindow) {}
 
-GlDevice* GlDevice::Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+GlDevice* GlDevice::Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, NativeWindow* window,
                            const D3DPRESENT_PARAMETERS& params, bool ownsWindow) {
     GlDevice* device = new GlDevice(d3d, adapter, type, window, params, ownsWindow);
     if (!device->Initialise()) {
@@ -72,14 +66,13 @@ GlDevice* GlDevice::Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_W
 }
 
 bool GlDevice::Initialise() {
-    SetContextAttributes();
-    context_ = SDL_GL_CreateContext(window_);
+    std::string reason;
+    context_ = context::Create(window_, &reason);
     if (!context_) {
         log::Error(log::Format("IDirect3D9::CreateDevice: no OpenGL 3.3 core context: %s",
-                               SDL_GetError()));
+                               reason.c_str()));
         return false;
     }
-    SDL_GL_MakeCurrent(window_, context_);
     driver_ = QueryDriver();
     if (DeviceType() == D3DDEVTYPE_REF && !driver_.software)
         log::WarnOnce("REF on hardware",
@@ -95,6 +88,7 @@ bool GlDevice::Initialise() {
     glGenBuffers(1, &instanceBuffer_);
     glGenBuffers(1, &streamVertices_);
     glGenBuffers(1, &streamIndices_);
+    MarkIndexBuffer(streamIndices_);
     glGenBuffers(1, &stateBlock_);
     GLint alignment = 0;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
@@ -104,7 +98,7 @@ bool GlDevice::Initialise() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const UINT interval = PresentParameters().PresentationInterval;
-    SDL_GL_SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    context::SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
     snapshots_.reserve(64);
     records_.reserve(kRecordReserve);
@@ -133,14 +127,13 @@ GlDevice::~GlDevice() {
         glDeleteRenderbuffers(1, &depthBuffer_);
         for (const ProgramEntry& e : programs_)
             if (e.program) glDeleteProgram(e.program);
-        SDL_GL_MakeCurrent(window_, nullptr);
-        SDL_GL_DeleteContext(context_);
+        context::Destroy(window_, context_);
     }
-    if (ownsWindow_) SDL_DestroyWindow(window_);
+    if (ownsWindow_) context::DestroyWindow(window_);
 }
 
 void GlDevice::MakeCurrent() {
-    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+    if (context::Current() != context_) context::MakeCurrent(window_, context_);
 }
 
 void GlDevice::Unimplemented(Warning warning, const char* call, const char* what) {
@@ -163,12 +156,17 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     // BGRA, as window surfaces are: Present's copy then needs no conversion, and a driver can
     // copy the rows instead of drawing them. Without alpha in the format, alpha stays 1.
-    // Desktop GL only: ES 3.0 takes no GL_BGRA texture.
+    // ES 3.0 takes no GL_BGRA texture: RGBA there.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colourTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+#if VEERBIRD_GL_ES
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(backWidth_),
+                 static_cast<GLsizei>(backHeight_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+#else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(backWidth_),
                  static_cast<GLsizei>(backHeight_), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+#endif
     glBindTexture(GL_TEXTURE_2D, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
     if (hasDepth_) {
@@ -188,7 +186,7 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);  // Desktop GL only: ES has glClearDepthf
+    ClearDepth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     appliedValid_ = false;
     return true;
@@ -222,7 +220,7 @@ void GlDevice::ChooseTarget(int drawableWidth, int drawableHeight) {
 
 void GlDevice::FollowWindow() {
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window_, &width, &height);
+    context::DrawableSize(window_, &width, &height);
     ChooseTarget(width, height);
 }
 
@@ -239,7 +237,7 @@ HRESULT GlDevice::OnReset(const D3DPRESENT_PARAMETERS& params) {
     DiscardRecords();
     if (!MakeBackBuffer(params)) return D3DERR_INVALIDCALL;
     FollowWindow();
-    SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    context::SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     return D3D_OK;
 }
 
@@ -309,7 +307,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
                  static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(color & 0xFF) / 255.0f,
                  backBufferAlpha_ ? static_cast<float>((color >> 24) & 0xFF) / 255.0f : 1.0f);
-    glClearDepth(std::clamp(z, 0.0f, 1.0f));  // Desktop GL only: ES has glClearDepthf
+    ClearDepth(std::clamp(z, 0.0f, 1.0f));
     glClearStencil(static_cast<GLint>(stencil));
     // Clear writes whatever the write masks say.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -352,7 +350,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
     Flush();
     // The window may have been resized or made full screen since the last frame, unannounced.
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window_, &width, &height);
+    context::DrawableSize(window_, &width, &height);
     if (!direct_ && width > 0 && height > 0) {
         // The whole back buffer, aspect kept, centred; black bars fill the rest.
         const Placement p = PlaceInWindow(backWidth_, backHeight_, width, height);
@@ -372,7 +370,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
                           p.x, top, p.x + p.width, top - p.height, GL_COLOR_BUFFER_BIT,
                           same ? GL_NEAREST : GL_LINEAR);
     }
-    SDL_GL_SwapWindow(window_);
+    context::Swap(window_);
     ChooseTarget(width, height);
     return D3D_OK;
 }
@@ -425,7 +423,7 @@ HRESULT GlDevice::ReadBackBuffer(std::vector<std::uint8_t>& rgba, UINT& width, U
 HRESULT GlDevice::ReadWindow(std::vector<std::uint8_t>& rgba, UINT& width, UINT& height) {
     MakeCurrent();
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    context::DrawableSize(window_, &w, &h);
     width = static_cast<UINT>(std::max(w, 0));
     height = static_cast<UINT>(std::max(h, 0));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

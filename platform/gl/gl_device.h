@@ -4,14 +4,13 @@
 // and material merged into one instanced draw.
 #pragma once
 
-#include <SDL.h>
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/d3d9/state_device.h"
+#include "platform/gl/culling.h"
+#include "platform/gl/gl_context.h"
 #include "platform/gl/recorded_draw.h"
 #include "platform/gl/shaders.h"
 #include "platform/gl/vertex_input.h"
@@ -29,6 +28,9 @@ struct DriverInfo {
 
 // Reads the driver description of the current context.
 DriverInfo QueryDriver();
+// Asks the driver once, through a throwaway context where the platform needs one; false with a
+// reason on stderr when no context can be made.
+bool ProbeDriver(DriverInfo* driver);
 
 // Where Present puts the back buffer in a window: aspect kept, centred, in window pixels from
 // the top left.
@@ -41,7 +43,7 @@ class GlDevice final : public StateDevice {
   public:
     // Makes a context on window and the back buffer of params; null with a one-line reason on
     // stderr when the driver cannot. ownsWindow: the device destroys the window when it dies.
-    static GlDevice* Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+    static GlDevice* Create(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, NativeWindow* window,
                             const D3DPRESENT_PARAMETERS& params, bool ownsWindow);
     ~GlDevice() override;
 
@@ -71,7 +73,7 @@ class GlDevice final : public StateDevice {
     // Whether this frame is drawn straight into the window's framebuffer.
     bool DrawsToWindow() const { return direct_; }
     const DriverInfo& Driver() const { return driver_; }
-    SDL_Window* Window() const { return window_; }
+    NativeWindow* Window() const { return window_; }
     // GL draw calls issued since creation (merged runs count once); for tests and benchmarks.
     std::uint64_t GlDrawCalls() const { return glDrawCalls_; }
 
@@ -121,7 +123,7 @@ class GlDevice final : public StateDevice {
         kWarnLodBias = 1u << 16,
     };
 
-    GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, SDL_Window* window,
+    GlDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, NativeWindow* window,
              const D3DPRESENT_PARAMETERS& params, bool ownsWindow);
     bool Initialise();
     bool MakeBackBuffer(const D3DPRESENT_PARAMETERS& params);
@@ -148,7 +150,11 @@ class GlDevice final : public StateDevice {
 
     // Uploads (buffer_upload.cpp, texture_upload.cpp); each flushes first when contents changed.
     // The GL buffer of a vertex or index buffer, its contents current.
-    GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size);
+    GLuint PrepareBuffer(ResourceState& state, const std::uint8_t* data, UINT size,
+                         bool indices = false);
+    // WebGL types a buffer by its first binding, and draws take indices only from a buffer
+    // typed as an index buffer: a new one is bound as such once (outside any vertex array).
+    void MarkIndexBuffer(GLuint name);
     // Stage 0's texture made current in GL; false for a format the driver cannot take.
     bool PrepareTexture();
     // One level of a compressed texture as the driver decodes it, RGBA8 in upload_.
@@ -182,8 +188,8 @@ class GlDevice final : public StateDevice {
     // bytes into buffer, in a fresh store of at least capacity bytes.
     void Upload(GLuint buffer, const std::vector<std::uint8_t>& bytes, std::size_t& capacity);
 
-    SDL_Window* window_;
-    SDL_GLContext context_ = nullptr;
+    NativeWindow* window_;
+    NativeContext context_ = nullptr;
     bool ownsWindow_;
     DriverInfo driver_;
     struct ProgramEntry {
@@ -220,9 +226,10 @@ class GlDevice final : public StateDevice {
     std::vector<float> instances_;
     std::vector<std::uint8_t> stagedVertices_;
     std::vector<std::uint8_t> stagedIndices_;
-    bool snapshotValid_ = false;        // snapshots_.back() matches the current state
-    std::vector<std::uint8_t> upload_;  // scratch for DXT decoding
-    GLuint scratchTexture_ = 0;         // where the driver decodes compressed levels
+    bool snapshotValid_ = false;          // snapshots_.back() matches the current state
+    ViewProjectionCache viewProjection_;  // for the culling
+    std::vector<std::uint8_t> upload_;    // scratch for DXT decoding
+    GLuint scratchTexture_ = 0;           // where the driver decodes compressed levels
 
     std::vector<VaoEntry> vaos_;
     std::vector<SamplerEntry> samplers_;

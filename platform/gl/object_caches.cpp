@@ -42,15 +42,17 @@ GLuint GlDevice::VaoFor(GLuint vertexBuffer, UINT offset, UINT stride, DWORD fvf
         glEnableVertexAttribArray(kAttribNormal);
         glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, s, at(layout.normalOffset));
     }
-    // D3DCOLOR is BGRA in memory. Desktop GL only: ES 3.0 has no GL_BGRA attribute size.
+    // D3DCOLOR is BGRA in memory. ES 3.0 has no GL_BGRA attribute size: its shader turns the
+    // bytes round instead (COLOURS_AS_STORED).
+    const GLint colourSize = kGlEs ? 4 : kColourAttributeSize;
     if (layout.diffuseOffset >= 0) {
         glEnableVertexAttribArray(kAttribDiffuse);
-        glVertexAttribPointer(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s,
+        glVertexAttribPointer(kAttribDiffuse, colourSize, GL_UNSIGNED_BYTE, GL_TRUE, s,
                               at(layout.diffuseOffset));
     }
     if (layout.specularOffset >= 0) {
         glEnableVertexAttribArray(kAttribSpecular);
-        glVertexAttribPointer(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s,
+        glVertexAttribPointer(kAttribSpecular, colourSize, GL_UNSIGNED_BYTE, GL_TRUE, s,
                               at(layout.specularOffset));
     }
     if (layout.texOffset >= 0) {
@@ -90,8 +92,11 @@ GLuint GlDevice::SamplerFor(const DWORD* ss) {
     const float border[4] = {
         static_cast<float>((b >> 16) & 0xFF) / 255.0f, static_cast<float>((b >> 8) & 0xFF) / 255.0f,
         static_cast<float>(b & 0xFF) / 255.0f, static_cast<float>((b >> 24) & 0xFF) / 255.0f};
-    // Desktop GL only: ES 3.0 has no border colour.
+#if VEERBIRD_GL_ES
+    (void)border;  // ES 3.0 has no border colour, nor border clamp (AddressMode)
+#else
     glSamplerParameterfv(e.sampler, GL_TEXTURE_BORDER_COLOR, border);
+#endif
     samplers_.push_back(e);
     return e.sampler;
 }

@@ -1,7 +1,7 @@
 // What the device keeps of a draw from its call until Flush issues it.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <cstddef>
 #include <cstdint>

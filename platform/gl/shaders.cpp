@@ -14,8 +14,16 @@ namespace {
 // M * v is then Direct3D's v * M.
 const char* const kVertexSource = R"(layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aDiffuse;
-layout(location = 3) in vec4 aSpecular;
+layout(location = 2) in vec4 aDiffuseStored;
+layout(location = 3) in vec4 aSpecularStored;
+// D3DCOLOR's bytes are B, G, R, A; where the attribute cannot say so, they are turned here.
+#if COLOURS_AS_STORED
+#define aDiffuse (aDiffuseStored.bgra)
+#define aSpecular (aSpecularStored.bgra)
+#else
+#define aDiffuse aDiffuseStored
+#define aSpecular aSpecularStored
+#endif
 layout(location = 4) in vec2 aTexCoord;
 
 // Per draw: world-view rows, normal-matrix rows (the first one's w is the Power), material.
@@ -178,9 +186,8 @@ const char* const kBlockSource = R"(layout(std140) uniform State {
 
 std::string Prelude(const PipelineKey& k) {
     char text[2048];
-    // Desktop GL only: the version line; ES 3.0 needs "#version 300 es" and precisions.
     std::snprintf(text, sizeof text,
-                  "#version 330 core\n"
+                  "%s"
                   "#define PRETRANSFORMED %d\n#define HAS_NORMAL %d\n#define HAS_DIFFUSE %d\n"
                   "#define HAS_SPECULAR %d\n#define HAS_TEXCOORD %d\n#define LIGHTING %d\n"
                   "#define NORMALIZE %d\n#define LOCAL_VIEWER %d\n#define SPECULAR_ENABLE %d\n"
@@ -191,6 +198,9 @@ std::string Prelude(const PipelineKey& k) {
                   "const ivec4 uMaterialSource = ivec4(%d, %d, %d, %d);\n"
                   "const ivec4 uStage = ivec4(%d, %d, %d, %d);\n"
                   "const ivec4 uAlphaTest = ivec4(%d, 0, %d, %d);\n",
+                  kGlEs ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                          "#define COLOURS_AS_STORED 1\n"
+                        : "#version 330 core\n#define COLOURS_AS_STORED 0\n",
                   kFlagPretransformed, kFlagHasNormal, kFlagHasDiffuse, kFlagHasSpecular,
                   kFlagHasTexCoord, kFlagLighting, kFlagNormalize, kFlagLocalViewer,
                   kFlagSpecularEnable, kFlagHasTexture, kFlagStageDisabled, kMaxLights, k.flags,

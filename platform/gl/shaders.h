@@ -2,7 +2,7 @@
 // once per pipeline state, so that a software rasterizer runs straight-line code.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <cstdint>
 

@@ -53,7 +53,7 @@ GLenum CullFace(DWORD cullMode) {
 }
 
 GLenum PolygonMode(DWORD fillMode) {
-    return fillMode == D3DFILL_WIREFRAME ? GL_LINE : fillMode == D3DFILL_POINT ? GL_POINT : GL_FILL;
+    return fillMode == D3DFILL_WIREFRAME ? kLine : fillMode == D3DFILL_POINT ? kPoint : kFill;
 }
 
 GLint AddressMode(DWORD a) {
@@ -63,7 +63,7 @@ GLint AddressMode(DWORD a) {
         case D3DTADDRESS_CLAMP:
             return GL_CLAMP_TO_EDGE;
         case D3DTADDRESS_BORDER:
-            return GL_CLAMP_TO_BORDER;  // Desktop GL only: ES 3.0 has no border clamp
+            return kClampToBorder;
         default:
             return GL_REPEAT;
     }

@@ -1,7 +1,7 @@
 // Direct3D state values as OpenGL names them: pure functions, shared by every GL device.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include "platform/d3d9/d3d9.h"
 
@@ -13,10 +13,10 @@ GLenum CompareFunction(DWORD function);
 GLenum BlendFactor(DWORD blend);
 // The face culled for a D3DCULL_ value, seen with rows top-down; 0: no culling.
 GLenum CullFace(DWORD cullMode);
-// The polygon mode for a D3DFILL_ value. Desktop GL only: ES has no polygon modes.
+// The polygon mode for a D3DFILL_ value (ES has no polygon modes: Flush draws solid there).
 GLenum PolygonMode(DWORD fillMode);
-// The wrap mode for a D3DTADDRESS_ value; GL_REPEAT for one without a GL match. Desktop GL only:
-// BORDER's clamp, which ES 3.0 lacks.
+// The wrap mode for a D3DTADDRESS_ value; GL_REPEAT for one without a GL match. BORDER clamps
+// to the edge on ES 3.0, which has no border.
 GLint AddressMode(DWORD address);
 // The minifying filter for a D3DTEXF_ min and mip filter.
 GLint MinFilter(DWORD min, DWORD mip);

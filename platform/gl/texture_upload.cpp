@@ -18,8 +18,12 @@ void GlDevice::DecodeWithDriver(GLenum compressedFormat, const Texture::Level& l
                            static_cast<GLsizei>(level.height), 0,
                            static_cast<GLsizei>(level.bits.size()), level.bits.data());
     upload_.resize(static_cast<std::size_t>(level.width) * level.height * 4);
-    // Desktop GL only: ES has no texture read-back.
+#if VEERBIRD_GL_ES
+    // ES has no texture read-back; its formats never come here (TextureFormatFor).
+    DecodeTexels(D3DFMT_DXT5, level.bits.data(), level.width, level.height, upload_.data());
+#else
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, upload_.data());
+#endif
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
@@ -46,7 +50,9 @@ bool GlDevice::PrepareTexture() {
     if (created) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
+#if !VEERBIRD_GL_ES
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format.swizzle);
+#endif
     }
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const Texture::Level& l = levels[i];
@@ -71,8 +77,7 @@ bool GlDevice::PrepareTexture() {
                                    w, h, 0, static_cast<GLsizei>(l.bits.size()), l.bits.data());
         } else if (format.decodeDxt) {
             upload_.resize(static_cast<std::size_t>(l.width) * l.height * 4);
-            DecodeDxt(texture->Format(), l.bits.data(), l.width, l.height, upload_.data(),
-                      DxtRounding::kSoftwareRasterizer);
+            DecodeTexels(texture->Format(), l.bits.data(), l.width, l.height, upload_.data());
             glTexImage2D(GL_TEXTURE_2D, level, format.internalFormat, w, h, 0, format.format,
                          format.type, upload_.data());
         } else {

@@ -1,7 +1,7 @@
 // How a flexible vertex format lays a vertex out, for the attribute pointers and the pipeline.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include "platform/d3d9/d3d9.h"
 

@@ -27,7 +27,8 @@ std::string Rgb(const std::uint8_t* p) {
            ")";
 }
 
-// The expected frame dimmed, with every pixel beyond the tolerance in full red.
+}  // namespace
+
 Image DiffImage(const Image& expected, const Image& actual) {
     Image diff = expected;
     for (std::size_t i = 0; i < diff.rgba.size(); i += 4) {
@@ -39,6 +40,8 @@ Image DiffImage(const Image& expected, const Image& actual) {
     }
     return diff;
 }
+
+namespace {
 
 // Pictures of a failure: a file that cannot be written leaves the failure itself to tell.
 void Save(const std::string& path, const Image& image) {

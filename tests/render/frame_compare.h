@@ -32,6 +32,9 @@ Difference Measure(const Image& expected, const Image& actual);
 // Reads a PNG as RGBA8; false when the file is missing or not a PNG.
 bool ReadPng(const std::string& path, Image& image);
 
+// The expected frame dimmed, with every pixel beyond the tolerance in full red; same sizes.
+Image DiffImage(const Image& expected, const Image& actual);
+
 // How many pixels may differ by more than the channel tolerance, in the frame and in one tile.
 struct Allowance {
     long mostDiffering;

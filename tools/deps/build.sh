@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries a cross target needs from Debian's own source packages:
 #   tools/deps/build.sh TARGET [CACHE_DIR]
-# TARGET is "windows" (mingw-w64). Sources are fetched once into CACHE_DIR/sources (default
+# TARGET is "windows" (mingw-w64) or "web" (Debian's Emscripten). Sources are fetched once into CACHE_DIR/sources (default
 # $VEERBIRD_DEPS_CACHE, else ~/.cache/veerbird-deps); each target installs into
 # CACHE_DIR/TARGET/prefix and leaves a stamp there, so a second run does nothing. Only the
 # toolchain differs between targets: see configure_target below.
@@ -13,7 +13,7 @@ cache=${2:-${VEERBIRD_DEPS_CACHE:-$HOME/.cache/veerbird-deps}}
 jobs=${VEERBIRD_DEPS_JOBS:-8}
 
 # The versions the stamp records: a change here rebuilds.
-source_packages=(libpng1.6 freetype harfbuzz libjpeg-turbo)
+source_packages=(libpng1.6 freetype harfbuzz)
 
 configure_target() {
   case "$target" in
@@ -24,15 +24,29 @@ configure_target() {
       ar=x86_64-w64-mingw32-gcc-ar-posix
       needs_zlib=0
       zlib_prefix=/usr/x86_64-w64-mingw32
+      needs_jpeg=1
+      ;;
+    web)
+      # Emscripten's toolchain searches its own sysroot only: the prefix is a second root.
+      cmake_configure=(emcmake cmake -DCMAKE_FIND_ROOT_PATH="$cache/web/prefix")
+      cc=emcc
+      cxx=em++
+      ar=emar
+      # Emscripten's zlib is one of its ports, which download; the browser build takes no JPEG.
+      needs_zlib=1
+      needs_jpeg=0
+      # Its JavaScript optimizer needs acorn, one of Debian's node modules.
+      export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
       ;;
     *)
-      echo "usage: tools/deps/build.sh windows [CACHE_DIR]" >&2
+      echo "usage: tools/deps/build.sh windows|web [CACHE_DIR]" >&2
       exit 1
       ;;
   esac
 }
 configure_target
 [ "$needs_zlib" -eq 1 ] && source_packages+=(zlib)
+[ "$needs_jpeg" -eq 1 ] && source_packages+=(libjpeg-turbo)
 
 prefix=$cache/$target/prefix
 stamp=$prefix/.veerbird-deps-stamp
@@ -93,8 +107,29 @@ rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 
 if [ "$needs_zlib" -eq 1 ]; then
+  # zlib's own CMake wants its Windows resource file, which Debian's source leaves out: the
+  # library's files are few, so they are compiled here.
   echo "deps: zlib"
-  cmake_build "$(unpack_source zlib)"
+  zlib=$(unpack_source zlib)
+  zlib_build=$cache/$target/build/zlib
+  mkdir -p "$zlib_build"
+  for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
+              inflate inftrees trees uncompr zutil; do
+    "$cc" -O2 -DHAVE_UNISTD_H -I"$zlib" -c "$zlib/$file.c" -o "$zlib_build/$file.o"
+  done
+  "$ar" rcs "$prefix/lib/libz.a" "$zlib_build"/*.o
+  cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+  cat >"$prefix/lib/pkgconfig/zlib.pc" <<PC
+prefix=$prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: zlib
+Description: zlib compression library
+Version: $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$zlib/zlib.h")
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+PC
 else
   # The toolchain's zlib, named for pkg-config as freetype2.pc requires it.
   cat >"$prefix/lib/pkgconfig/zlib.pc" <<PC
@@ -124,9 +159,11 @@ echo "deps: libpng"
 cmake_build "$(unpack_source libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=OFF
 
-echo "deps: libjpeg-turbo"
-cmake_build "$(unpack_source libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-  -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+if [ "$needs_jpeg" -eq 1 ]; then
+  echo "deps: libjpeg-turbo"
+  cmake_build "$(unpack_source libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+fi
 
 wait "$hb_compile" || { echo "deps: harfbuzz failed to compile" >&2; exit 1; }
 rm -f "$prefix/lib/libharfbuzz.a"

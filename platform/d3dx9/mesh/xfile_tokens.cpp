@@ -3,8 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/log/log.h"
@@ -14,6 +18,35 @@
 namespace platform::xfile {
 
 namespace {
+
+// std::from_chars, also for floats where the standard library has only its integer forms
+// (Emscripten's): the C library's correctly rounded strtof/strtod on the same characters, which
+// from_chars would take too (no blanks, no '+', no hexadecimal).
+template <typename T>
+std::from_chars_result FromChars(const char* first, const char* last, T& value) {
+#if defined(__EMSCRIPTEN__)
+    if constexpr (std::is_floating_point_v<T>) {
+        const std::string text(first, last);
+        if (text.empty() ||
+            text.find_first_not_of("0123456789.eE-+infatyINFATY") != std::string::npos ||
+            text[0] == '+' || text.find_first_of("xX") != std::string::npos)
+            return {first, std::errc::invalid_argument};
+        char* end = nullptr;
+        errno = 0;
+        const T parsed = std::is_same_v<T, float> ? static_cast<T>(std::strtof(text.c_str(), &end))
+                                                  : static_cast<T>(std::strtod(text.c_str(), &end));
+        if (end == text.c_str()) return {first, std::errc::invalid_argument};
+        const char* stop = first + (end - text.c_str());
+        if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
+        value = parsed;
+        return {stop, std::errc()};
+    } else {
+        return std::from_chars(first, last, value);
+    }
+#else
+    return std::from_chars(first, last, value);
+#endif
+}
 
 std::uint16_t Word(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -420,7 +453,7 @@ void Tokenizer::ParseText(T& value, const char* kind, const char* what) const {
     const char* first = token_.text.data();
     const char* last = first + token_.text.size();
     if (first < last && *first == '+') ++first;
-    auto result = std::from_chars(first, last, value);
+    auto result = FromChars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last) {
         Fail(log::Format("bad %s '%s' for %s", kind, win32host::Excerpt(token_.text, 40).c_str(),
                          what));

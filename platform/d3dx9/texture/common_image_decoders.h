@@ -22,6 +22,8 @@ bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t hei
 std::string Damaged(const char* format, const char* reason);
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error);
+// Where a JPEG's SOI marker starts, after any 0xFF fill (libjpeg wants it at the first byte).
+std::size_t JpegSoiOffset(const std::uint8_t* data, std::size_t size);
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error);
 // BMP when the data starts with "BM", else TGA (which has no signature); false with *error empty
 // when the data is not a TGA either.

@@ -40,13 +40,6 @@ bool DamagesImage(int code) {
     }
 }
 
-// Where the SOI marker starts, after any 0xFF fill (libjpeg wants it at the first byte).
-std::size_t SoiOffset(const std::uint8_t* data, std::size_t size) {
-    std::size_t at = 0;
-    while (at + 1 < size && data[at + 1] == 0xFF) ++at;
-    return at;
-}
-
 // Inked CMYK to RGB. Adobe's writers store the channels inverted (255 is no ink).
 void InkToRgb(RgbaImage* image, bool inverted) {
     for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
@@ -88,7 +81,7 @@ class JpegDecoder {
         jpeg_create_decompress(&decompress_);
         decompress_.mem->max_memory_to_use = kJpegWorkingMemory;
         decompress_.progress = &progress_;
-        std::size_t soi = SoiOffset(data, size);
+        std::size_t soi = JpegSoiOffset(data, size);
         jpeg_mem_src(&decompress_, data + soi, static_cast<unsigned long>(size - soi));
         jpeg_read_header(&decompress_, TRUE);
         const JDIMENSION width = decompress_.image_width;
@@ -175,11 +168,6 @@ class JpegDecoder {
 };
 
 }  // namespace
-
-bool IsJpeg(const std::uint8_t* data, std::size_t size) {
-    std::size_t soi = SoiOffset(data, size);
-    return soi + 1 < size && data[soi] == 0xFF && data[soi + 1] == 0xD8;
-}
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
     JpegDecoder decoder;

@@ -142,6 +142,54 @@ TEST_F(RasterTest, ClipSpaceDepthRunsFromZeroToW) {
     }
 }
 
+// Whole draws beyond a clip plane are left out on the CPU; that must follow every change of the
+// camera, in either direction.
+TEST_F(RasterTest, DrawsLeftOutOffScreenFollowTheCamera) {
+    const ClipVertex quad[4] = {
+        AtPixel(99.5f, 99.5f, 0.5f, 0xFF00FF00), AtPixel(499.5f, 99.5f, 0.5f, 0xFF00FF00),
+        AtPixel(99.5f, 399.5f, 0.5f, 0xFF00FF00), AtPixel(499.5f, 399.5f, 0.5f, 0xFF00FF00)};
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE,
+                                         D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    vb->Unlock();
+
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    D3DMATRIX right = identity, down = identity, halfDepth = identity;
+    halfDepth._33 = 0.5f;  // z = 0.25: still between the planes
+    right._41 = 4;         // every vertex beyond x = w
+    down._42 = -4;         // every vertex beyond y = -w
+    struct Step {
+        const char* label;
+        const D3DMATRIX* view;
+        const D3DMATRIX* projection;
+        bool drawn;
+    } steps[] = {{"projection off", &identity, &down, false},
+                 {"projection moved on", &identity, &identity, true},
+                 {"view moved off", &right, &halfDepth, false},
+                 {"view moved on", &identity, &halfDepth, true}};
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetStreamSource(0, vb, 0, sizeof quad[0]);
+    for (const Step& step : steps) {
+        device->SetTransform(D3DTS_VIEW, step.view);
+        device->SetTransform(D3DTS_PROJECTION, step.projection);
+        ClearTo(0xFF000000);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        device->EndScene();
+        Read();
+        EXPECT_TRUE(RegionIs({110, 110, 490, 390}, step.drawn ? Rgb{0, 255, 0} : Rgb{0, 0, 0}, 0,
+                             step.label));
+    }
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
 TEST_F(RasterTest, QuadsLandOnExactPixelsWithDirect3DPixelCentres) {
     for (bool pretransformed : {false, true}) {
         const std::string label =

@@ -1,8 +1,13 @@
 // The device's pure translations, without a context: primitive counts and vertex layouts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "platform/gl/shaders.h"
 #include "platform/gl/state_translation.h"
+#include "platform/gl/texture_formats.h"
 #include "platform/gl/vertex_input.h"
 
 namespace platform::gl {
@@ -97,6 +102,61 @@ TEST(VertexInputTest, PositionsTheDeviceCannotDrawAreInvalid) {
     EXPECT_FALSE(LayoutFor(kFvfXyzb1 | D3DFVF_NORMAL, 0).valid);
     EXPECT_FALSE(LayoutFor(kFvfXyzw, 0).valid);
     EXPECT_FALSE(LayoutFor(D3DFVF_NORMAL, 0).valid);
+}
+
+// What OpenGL ES samples, where every format is decoded to RGBA8 by us: each format's byte order,
+// its missing channels, and its short channels widened as GL widens them.
+struct TexelCase {
+    const char* label;
+    D3DFORMAT format;
+    std::vector<std::uint8_t> bits;  // one texel
+    std::uint8_t rgba[4];
+};
+
+TEST(TextureDecodeTest, EachFormatAsGlSamplesIt) {
+    const TexelCase cases[] = {
+        {"A8R8G8B8 is B, G, R, A in memory",
+         D3DFMT_A8R8G8B8,
+         {0x10, 0x20, 0x30, 0x40},
+         {0x30, 0x20, 0x10, 0x40}},
+        {"X8R8G8B8 is opaque", D3DFMT_X8R8G8B8, {0x10, 0x20, 0x30, 0x00}, {0x30, 0x20, 0x10, 255}},
+        {"A8B8G8R8 is R, G, B, A",
+         D3DFMT_A8B8G8R8,
+         {0x10, 0x20, 0x30, 0x40},
+         {0x10, 0x20, 0x30, 0x40}},
+        {"X8B8G8R8 is opaque", D3DFMT_X8B8G8R8, {0x10, 0x20, 0x30, 0x00}, {0x10, 0x20, 0x30, 255}},
+        {"R5G6B5 full red", D3DFMT_R5G6B5, {0x00, 0xF8}, {255, 0, 0, 255}},
+        {"R5G6B5 full green", D3DFMT_R5G6B5, {0xE0, 0x07}, {0, 255, 0, 255}},
+        {"A1R5G5B5 blue, transparent", D3DFMT_A1R5G5B5, {0x1F, 0x00}, {0, 0, 255, 0}},
+        {"A1R5G5B5 opaque", D3DFMT_A1R5G5B5, {0x00, 0x80}, {0, 0, 0, 255}},
+        {"X1R5G5B5 ignores the top bit", D3DFMT_X1R5G5B5, {0x00, 0x7C}, {255, 0, 0, 255}},
+        {"A4R4G4B4", D3DFMT_A4R4G4B4, {0x21, 0x43}, {0x33, 0x22, 0x11, 0x44}},
+        {"X4R4G4B4 is opaque", D3DFMT_X4R4G4B4, {0x21, 0x03}, {0x33, 0x22, 0x11, 255}},
+        {"L8 is grey", D3DFMT_L8, {0x80}, {0x80, 0x80, 0x80, 255}},
+        {"A8L8 has luminance in the low byte", D3DFMT_A8L8, {0x80, 0x40}, {0x80, 0x80, 0x80, 0x40}},
+        {"A8 is black with alpha", D3DFMT_A8, {0x40}, {0, 0, 0, 0x40}},
+    };
+    for (const TexelCase& c : cases) {
+        std::uint8_t rgba[4] = {1, 2, 3, 4};
+        DecodeTexels(c.format, c.bits.data(), 1, 1, rgba);
+        EXPECT_EQ(std::vector<int>(rgba, rgba + 4), std::vector<int>(c.rgba, c.rgba + 4))
+            << c.label;
+    }
+}
+
+TEST(TextureDecodeTest, ShortChannelsWidenToTheNearestByte) {
+    // Every 5- and 6-bit value, through R5G6B5's red and green: the channel samples as v / max,
+    // so the nearest 8-bit value (bit replication is one off for some).
+    for (unsigned v = 0; v < 64; ++v) {
+        const unsigned red = v & 31;
+        const std::uint16_t texel = static_cast<std::uint16_t>(red << 11 | v << 5);
+        const std::uint8_t bits[2] = {static_cast<std::uint8_t>(texel & 0xFF),
+                                      static_cast<std::uint8_t>(texel >> 8)};
+        std::uint8_t rgba[4] = {};
+        DecodeTexels(D3DFMT_R5G6B5, bits, 1, 1, rgba);
+        EXPECT_EQ(rgba[0], std::lround(red * 255.0 / 31.0)) << "red " << red;
+        EXPECT_EQ(rgba[1], std::lround(v * 255.0 / 63.0)) << "green " << v;
+    }
 }
 
 }  // namespace

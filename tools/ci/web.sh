@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# CI for the browser build: the libraries (from Debian's sources, cached), the page and the node
+# simulator with Emscripten; then the node simulator's traces against the Linux one's, the
+# reference script played in headless Chromium with real key events and its frames compared
+# with the desktop's references, and the page's keys (no scrolling, focus on the game).
+#
+# tools/ci/web.sh [LINUX_BUILD_DIR]   (default: build, as .ci/run makes it)
+# WEB_FRAMES_DIR keeps the browser's pictures (default: build-web/frames).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+linux_build=${1:-build}
+web_build=build-web
+frames_dir=${WEB_FRAMES_DIR:-$root/$web_build/frames}
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+# Debian's Emscripten runs its optimizer on node with Debian's node modules (acorn).
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+start=$(date +%s)
+
+bash tools/deps/build.sh web
+emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DVEERBIRD_WERROR=ON >/dev/null
+cmake --build "$web_build" -j"$jobs"
+cmake --build "$linux_build" -j"$jobs" --target veerbird-sim veerbird-web-frames-check
+
+page="$web_build/web"
+bytes=$(cat "$page"/index.html "$page"/veerbird.js "$page"/veerbird.wasm "$page"/veerbird.data | wc -c)
+echo "web: the page's download is $bytes bytes"
+if [ "$bytes" -gt $((4 * 1024 * 1024)) ]; then
+  echo "web: the page is over 4 MiB" >&2
+  exit 1
+fi
+
+# The same rules to the bit: the demo with every ammo record, and a long game of many turns
+# and restarts, digests only.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work/long.txt" <<'PY'
+import sys
+# A fixed walk through the keys: a turn every few frames, Enter now and then to restart.
+keys = ["Left", "Right", "Up", "Down", "Left+Up", "Right+Down", "Up+Right", "Down+Left", "-"]
+state, lines = 12345, []
+frame = 0
+while frame < 40000:
+    state = (state * 214013 + 2531011) % (1 << 32)
+    pick = (state >> 16) % 40
+    lines.append(f"{frame} {'Enter' if pick == 0 else keys[pick % len(keys)]}")
+    frame += 3 + (state >> 8) % 37
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+PY
+sim_web() { node "$web_build/tools/sim/veerbird-sim.js" "$@"; }
+sim_linux() { "$linux_build/tools/sim/veerbird-sim" "$@"; }
+for run in "demo:--script tools/sim/demo.txt --frames 1400 --ammo" \
+           "long:--script $work/long.txt --frames 40000 --frame-ms 7"; do
+  name=${run%%:*}
+  read -r -a options <<<"${run#*:}"
+  sim_linux "${options[@]}" --trace "$work/$name-linux.jsonl"
+  sim_web "${options[@]}" --trace "$work/$name-web.jsonl"
+  if ! cmp "$work/$name-linux.jsonl" "$work/$name-web.jsonl"; then
+    echo "web: the node simulator's $name trace differs from the Linux one's" >&2
+    exit 1
+  fi
+  echo "web: $name trace identical ($(wc -l <"$work/$name-web.jsonl") frames)"
+done
+
+# The reference frames, played in the browser: the frames the game captured (glReadPixels of
+# its back buffer) and the canvas as the browser showed it (screen/).
+mkdir -p "$frames_dir"
+python3 tools/web/browser_check.py frames "$page" tests/render/reference/script.txt "$frames_dir"
+for dir in "$frames_dir" "$frames_dir/screen"; do
+  (cd "$dir" && "$root/$linux_build/tests/web/veerbird-web-frames-check" "$dir")
+done
+python3 tools/web/browser_check.py controls "$page"
+echo "web: passed in $(( $(date +%s) - start )) s"
