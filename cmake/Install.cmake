@@ -1,5 +1,9 @@
 # Installation: the game behind a launcher that finds its media, the tools, the media, a desktop
 # entry and its icon; CPack turns the same layout into a .deb.
+if(WIN32)
+  include(PackageWindows)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(VEERBIRD_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veerbird)

@@ -51,13 +51,20 @@ set(VEERBIRD_SKIP_CODE 77)
 # GL tests run on SDL's offscreen driver, so they need no display.
 function(veerbird_test name)
   cmake_parse_arguments(ARG "GL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  find_package(GTest REQUIRED)
+  if(NOT TARGET GTest::gtest)
+    find_package(GTest REQUIRED)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   veerbird_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} veerbird_gtest_main GTest::gtest)
+  set(source_dir ${PROJECT_SOURCE_DIR})
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    # Built on Linux, run under Wine, which shows the Linux file system as drive Z:.
+    set(source_dir Z:${PROJECT_SOURCE_DIR})
+  endif()
   target_compile_definitions(${name} PRIVATE
-    VEERBIRD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VEERBIRD_CONFORMANCE_DIR="${PROJECT_SOURCE_DIR}/../shared/conformance")
+    VEERBIRD_SOURCE_DIR="${source_dir}"
+    VEERBIRD_CONFORMANCE_DIR="${source_dir}/../shared/conformance")
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

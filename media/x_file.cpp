@@ -3,11 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/log/log.h"
+
 namespace media {
 namespace {
 
 // Six decimals: printf rounds exactly, so the text is the same on every machine.
-void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) VEERBIRD_LOG_PRINTF(2, 3);
 void Append(std::string& out, const char* format, ...) {
     char line[256];
     va_list args;

@@ -14,6 +14,11 @@ constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
            (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
 }
 
+#ifdef _WIN32
+// The system's own declarations; everything above is ours on every platform.
+#include <d3d9.h>
+#else
+
 // ---- Result codes -------------------------------------------------------------------------
 
 constexpr HRESULT D3D_OK = S_OK;
@@ -549,3 +554,4 @@ struct IDirect3D9 : IUnknown {
 // The Direct3D object of this process: adapters, formats, caps, device creation. Implemented by
 // the OpenGL backend; null when no OpenGL 3.3 driver can be found.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
+#endif

@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/resources.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -128,7 +129,7 @@ class StateDevice : public RefCounted<IDirect3DDevice9> {
     virtual void OnResourceDestroyed(const void* /*object*/) {}
 
     // Appends a formatted line to the call log; does nothing when no log is set.
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Log(const char* format, ...) VEERBIRD_LOG_PRINTF(2, 3);
     // Scene bracket bookkeeping for backends: BeginScene/EndScene validity.
     HRESULT EnterScene();
     HRESULT LeaveScene();

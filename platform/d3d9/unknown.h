@@ -3,14 +3,18 @@
 
 #include "platform/win32/types.h"
 
+#ifdef _WIN32
+#include <unknwn.h>
+#else
 // The root of every interface. Release returns the count left and destroys the object at 0.
 struct IUnknown {
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() = 0;
 
   protected:
     virtual ~IUnknown() = default;
 };
+#endif
 
 namespace platform {
 
@@ -30,15 +34,29 @@ class RefCounted : public I {
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
         ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
     }
+#ifdef _WIN32
+    // Nothing here is reached through COM: an object answers only for what it is.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        *object = nullptr;
+        if (id != __uuidof(IUnknown)) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<IUnknown*>(this);
+        return S_OK;
+    }
+#endif
 
   protected:
-    ~RefCounted() override { detail::CountObject(-1); }
+    // The system's IUnknown has no virtual destructor; ours is declared here for both.
+    virtual ~RefCounted() {
+        detail::CountObject(-1);
+    }
 
   private:
     ULONG refs_ = 1;

@@ -191,6 +191,8 @@ HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
 
 // ---- Font ---------------------------------------------------------------------------------
 
+#ifndef _WIN32
+// Windows' own names for the font's flags and attributes (wingdi.h and winuser.h there).
 constexpr DWORD DT_TOP = 0x000;
 constexpr DWORD DT_LEFT = 0x000;
 constexpr DWORD DT_CENTER = 0x001;
@@ -211,6 +213,7 @@ constexpr DWORD OUT_DEFAULT_PRECIS = 0;
 constexpr DWORD DEFAULT_QUALITY = 0;
 constexpr DWORD DEFAULT_PITCH = 0;
 constexpr DWORD FF_DONTCARE = 0;
+#endif
 
 struct ID3DXFont : IUnknown {
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;

@@ -89,6 +89,13 @@ class Backend {
     // After each create and reset of device: framesRead says the run reads frames after Present
     // (captures), so the device must keep them readable rather than draw straight to the window.
     virtual void DeviceReady(IDirect3DDevice9* device, bool framesRead) = 0;
+    // The presentation parameters a device is created or reset with, from the framework's own
+    // (which it keeps): a platform whose full screen is not the device's may change them.
+    virtual void AdjustPresentation(D3DPRESENT_PARAMETERS* /*params*/) {}
+    // Shows the frame drawn: the whole back buffer, its shape kept within the window.
+    virtual HRESULT PresentFrame(IDirect3DDevice9* device) {
+        return device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
     // Reads the device's back buffer and writes it to path as PNG, after the frame's Present.
     // On failure says why in one line on stderr and returns a failure code.
     virtual HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) = 0;

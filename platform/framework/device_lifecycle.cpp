@@ -98,8 +98,10 @@ HRESULT CreateFromSettings(int failureExitCode) {
     const HWND window = PlatformBackend().Window();
     s.pp.hDeviceWindow = window;
     IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS pp = s.pp;
+    PlatformBackend().AdjustPresentation(&pp);
     HRESULT hr = f.device.d3d->CreateDevice(s.AdapterOrdinal, s.DeviceType, window, s.BehaviorFlags,
-                                            &s.pp, &device);
+                                            &pp, &device);
     if (FAILED(hr) || !device)
         return Fail(failureExitCode, DXUTERR_CREATINGDEVICE,
                     failureExitCode == DXUT_EXIT_RESETTING_DEVICE
@@ -138,7 +140,9 @@ HRESULT ResetOrRecreate(const DXUTDeviceSettings& next) {
         AnnounceLost();
         DXUTDeviceSettings attempt = next;
         attempt.d3d9.pp.hDeviceWindow = PlatformBackend().Window();
-        if (SUCCEEDED(f.device.device->Reset(&attempt.d3d9.pp))) {
+        D3DPRESENT_PARAMETERS pp = attempt.d3d9.pp;
+        PlatformBackend().AdjustPresentation(&pp);
+        if (SUCCEEDED(f.device.device->Reset(&pp))) {
             f.device.settings = attempt;
             f.device.lost = false;
             return AnnounceReset();

@@ -6,7 +6,9 @@
 #include "platform/framework/win32_messages.h"
 #include "platform/win32/types.h"
 
+#ifndef _WIN32
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+#endif
 
 // Results of the framework's own calls.
 constexpr HRESULT DXUTERR_NODIRECT3D = MakeHResult(0x80040E01u);

@@ -3,7 +3,9 @@
 
 #include "platform/win32/types.h"
 
+#ifndef _WIN32
 constexpr int SW_SHOWDEFAULT = 10;
+#endif
 
 // Windows' entry point of a Unicode GUI program: commandLine holds the arguments without the
 // program name. Returns the process exit code.

@@ -93,7 +93,7 @@ bool RenderAndPresent() {
         render.function(f.device.device, f.loop.time, f.loop.elapsed, render.context);
     const double delay = f.loop.pacer.DelayBeforePresent(backend.Seconds());
     if (delay > 0.0) backend.WaitBeforePresent(delay);
-    const HRESULT hr = f.device.device->Present(nullptr, nullptr, nullptr, nullptr);
+    const HRESULT hr = backend.PresentFrame(f.device.device);
     f.loop.pacer.Presented(backend.Seconds());
     if (hr == D3DERR_DEVICELOST) {
         f.device.lost = true;

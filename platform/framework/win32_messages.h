@@ -4,6 +4,8 @@
 
 #include "platform/win32/win32.h"
 
+#ifndef _WIN32
+
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETFOCUS = 0x0007;
@@ -46,6 +48,8 @@ constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_F1 = 0x70;
 
+#endif
+
 // Key-message lParam: repeat count in bits 0-15, scan code in 16-23, extended key in 24,
 // Alt held in 29, key was already down in 30, key is being released in 31.
 constexpr LPARAM kKeyExtendedBit = LPARAM{1} << 24;
@@ -53,6 +57,7 @@ constexpr LPARAM kKeyAltBit = LPARAM{1} << 29;
 constexpr LPARAM kKeyWasDownBit = LPARAM{1} << 30;
 constexpr LPARAM kKeyReleasedBit = LPARAM{1} << 31;
 
+#ifndef _WIN32
 constexpr LPARAM MAKELPARAM(int low, int high) {
     return static_cast<LPARAM>((static_cast<DWORD>(high & 0xFFFF) << 16) |
                                static_cast<DWORD>(low & 0xFFFF));
@@ -63,3 +68,4 @@ constexpr WORD LOWORD(LPARAM value) {
 constexpr WORD HIWORD(LPARAM value) {
     return static_cast<WORD>((value >> 16) & 0xFFFF);
 }
+#endif

@@ -4,7 +4,11 @@
 
 #include <string>
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__MINGW32__)
+// mingw-w64's printf is the C99 one (__USE_MINGW_ANSI_STDIO), not the system runtime's.
+#define VEERBIRD_LOG_PRINTF(format_index, first_arg) \
+    __attribute__((format(gnu_printf, format_index, first_arg)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define VEERBIRD_LOG_PRINTF(format_index, first_arg) \
     __attribute__((format(printf, format_index, first_arg)))
 #else

@@ -60,8 +60,12 @@ bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t he
     png_image_free(&image);
     // A cut file would pass for a picture; a device or a pipe written to is not ours to remove.
     struct stat info {};
-    if (!ok && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        std::remove(path.c_str());
+#ifdef _WIN32
+    const int statResult = ::stat(path.c_str(), &info);  // no symbolic links to mind
+#else
+    const int statResult = ::lstat(path.c_str(), &info);
+#endif
+    if (!ok && statResult == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
     return ok;
 }
 

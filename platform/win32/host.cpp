@@ -7,7 +7,15 @@
 
 namespace {
 
+#ifdef _WIN32
+// The system's millisecond clock, which counts from boot.
+struct Clock {
+    using time_point = DWORD;
+    static time_point now() { return (timeGetTime)(); }
+};
+#else
 using Clock = std::chrono::steady_clock;
+#endif
 
 // Everything the stand-ins keep: one instance for the process, used on the main-loop thread.
 struct HostState {
@@ -18,7 +26,9 @@ struct HostState {
     win32host::KeySource keySource = nullptr;
     void* keyContext = nullptr;
     std::array<bool, 256> keysHeld{};
+#ifndef _WIN32
     std::uint32_t randState = 1;
+#endif
 };
 
 HostState& State() {
@@ -41,10 +51,15 @@ DWORD timeGetTime() {
     HostState& state = State();
     if (state.fixedTime) return state.fixedMs;
     if (state.clockSource != nullptr) return state.clockSource(state.clockContext);
+#ifdef _WIN32
+    // Unsigned arithmetic wraps after 2^32 ms, as the system clock does.
+    return Clock::now() - ProgramStart();
+#else
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ProgramStart());
     // Wraps after 2^32 ms, as the system clock does.
     return static_cast<DWORD>(static_cast<std::uint64_t>(elapsed.count()));
+#endif
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
@@ -58,6 +73,7 @@ SHORT GetAsyncKeyState(int virtualKey) {
     return held ? static_cast<SHORT>(INT16_MIN) : static_cast<SHORT>(0);
 }
 
+#ifndef _WIN32
 namespace crt {
 
 int rand() {
@@ -67,6 +83,7 @@ int rand() {
 }
 
 }  // namespace crt
+#endif
 
 namespace win32host {
 
@@ -101,7 +118,11 @@ void ReleaseAllKeys() {
 }
 
 void ResetRand() {
+#ifdef _WIN32
+    std::srand(1);
+#else
     State().randState = 1;
+#endif
 }
 
 }  // namespace win32host

@@ -84,7 +84,14 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
     // Non-blocking, so that opening a pipe with no writer returns at once; fstat then refuses it.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
     if (file.get() < 0) {
-        error = std::string("cannot open: ") + std::strerror(errno);
+        const int cause = errno;
+        struct stat info {};
+        // Windows refuses to open a directory at all; say what it is, as elsewhere.
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
+            return false;
+        }
+        error = std::string("cannot open: ") + std::strerror(cause);
         return false;
     }
     struct stat info {};

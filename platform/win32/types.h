@@ -3,6 +3,21 @@
 
 #include <cstdint>
 
+#ifdef _WIN32
+// Windows has them all; only our helper below is extra.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+constexpr HRESULT MakeHResult(std::uint32_t code) {
+    return static_cast<HRESULT>(code);
+}
+#else
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -47,6 +62,7 @@ using HACCEL = HACCEL__*;
 
 #define CALLBACK
 #define WINAPI
+#define STDMETHODCALLTYPE
 
 struct RECT {
     LONG left;
@@ -75,3 +91,4 @@ constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
 constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
 constexpr HRESULT E_POINTER = MakeHResult(0x80004003u);
+#endif

@@ -37,7 +37,14 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string Utf8FromWide(const wchar_t* text) {
     std::string out;
     for (; text != nullptr && *text != L'\0'; ++text) {
-        AppendUtf8(out, static_cast<char32_t>(static_cast<std::uint32_t>(*text)));
+        auto c = static_cast<char32_t>(static_cast<std::uint32_t>(*text));
+        // Windows' wide text is UTF-16: a surrogate pair is one character.
+        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 &&
+            text[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[1]) - 0xDC00);
+            ++text;
+        }
+        AppendUtf8(out, c);
     }
     return out;
 }
@@ -75,7 +82,12 @@ std::wstring WideFromUtf8(const std::string& text) {
     char32_t c = 0;
     while (i < text.size()) {
         DecodeUtf8(text, i, c);
-        out += static_cast<wchar_t>(c);
+        if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+            out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(c);
+        }
     }
     return out;
 }

@@ -6,6 +6,29 @@
 
 #include "platform/win32/types.h"
 
+#ifdef _WIN32
+#include <mmsystem.h>
+
+#include <cstdlib>
+
+// The real services, with two hooks of ours in front: the clock counts from program start (the
+// game keeps readings as floats, exact only below 2^24 ms, and Windows counts from boot), and
+// the key state also holds the keys of a -keys script. host.h steers both, as on Linux.
+DWORD VeerbirdTimeGetTime();
+SHORT VeerbirdGetAsyncKeyState(int virtualKey);
+// Function-like, so that (timeGetTime)() still names the system's own.
+#define timeGetTime() VeerbirdTimeGetTime()
+#define GetAsyncKeyState(virtualKey) VeerbirdGetAsyncKeyState(virtualKey)
+
+namespace crt {
+// The C runtime's own generator, never seeded.
+inline int rand() {
+    return std::rand();
+}
+constexpr int RAND_MAX_VALUE = RAND_MAX;
+}  // namespace crt
+#else
+
 // Milliseconds since program start, wrapping after 2^32. Counted from start rather than from
 // system boot: the game stores readings as floats, which stay exact below 2^24 ms (4.6 hours).
 DWORD timeGetTime();
@@ -32,3 +55,4 @@ namespace crt {
 int rand();
 constexpr int RAND_MAX_VALUE = 0x7FFF;
 }  // namespace crt
+#endif

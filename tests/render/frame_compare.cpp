@@ -1,5 +1,6 @@
 #include "tests/render/frame_compare.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/png/png_file.h"
@@ -12,9 +13,7 @@ namespace {
 // while a missing projectile, a wrong digit or a misplaced glyph is a clump of them, so no tile
 // may hold more than a few.
 constexpr int kChannelTolerance = 8;
-constexpr long kMostDifferingPixels = 800 * 600 / 2000;
 constexpr UINT kTileSide = 16;
-constexpr long kMostDifferingInTile = 8;
 
 bool Near(const std::uint8_t* a, const std::uint8_t* b) {
     for (int c = 0; c < 3; ++c) {
@@ -53,13 +52,36 @@ void Save(const std::string& path, const Image& image) {
 
 }  // namespace
 
+const Allowance kRasteriserAllowance = {800 * 600 / 2000, 8};
+
+Difference Measure(const Image& expected, const Image& actual) {
+    Difference d;
+    const UINT tilesAcross = (actual.width + kTileSide - 1) / kTileSide;
+    std::vector<long> inTile(tilesAcross * ((actual.height + kTileSide - 1) / kTileSide), 0);
+    std::size_t worstTile = 0;
+    for (std::size_t i = 0; i < actual.rgba.size(); i += 4) {
+        for (int c = 0; c < 3; ++c)
+            d.largestChannel =
+                std::max(d.largestChannel, std::abs(expected.rgba[i + c] - actual.rgba[i + c]));
+        if (Near(&expected.rgba[i], &actual.rgba[i])) continue;
+        if (d.differing++ == 0) d.first = i;
+        const std::size_t x = i / 4 % actual.width, y = i / 4 / actual.width;
+        const std::size_t tile = y / kTileSide * tilesAcross + x / kTileSide;
+        if (++inTile[tile] > inTile[worstTile]) worstTile = tile;
+    }
+    if (!inTile.empty()) d.worstTile = inTile[worstTile];
+    d.worstTileX = static_cast<UINT>(worstTile % tilesAcross * kTileSide);
+    d.worstTileY = static_cast<UINT>(worstTile / tilesAcross * kTileSide);
+    return d;
+}
+
 bool ReadPng(const std::string& path, Image& image) {
     std::string error;
     return platform::ReadPngFile(path, image.width, image.height, image.rgba, error);
 }
 
 ::testing::AssertionResult MatchesReference(const std::string& referenceDir, const char* name,
-                                            const Image& actual) {
+                                            const Image& actual, const Allowance& allowance) {
     const std::string path = referenceDir + "/" + name + ".png";
     Image expected;
     if (!ReadPng(path, expected)) {
@@ -73,20 +95,11 @@ bool ReadPng(const std::string& path, Image& image) {
                << name << ": " << actual.width << " x " << actual.height << ", reference "
                << expected.width << " x " << expected.height << "; frame saved as " << saved;
     }
-    long differing = 0;
-    std::size_t first = 0;
-    const UINT tilesAcross = (actual.width + kTileSide - 1) / kTileSide;
-    std::vector<long> inTile(tilesAcross * ((actual.height + kTileSide - 1) / kTileSide), 0);
-    std::size_t worstTile = 0;
-    for (std::size_t i = 0; i < actual.rgba.size(); i += 4) {
-        if (Near(&expected.rgba[i], &actual.rgba[i])) continue;
-        if (differing++ == 0) first = i;
-        const std::size_t x = i / 4 % actual.width, y = i / 4 / actual.width;
-        const std::size_t tile = y / kTileSide * tilesAcross + x / kTileSide;
-        if (++inTile[tile] > inTile[worstTile]) worstTile = tile;
-    }
-    const long worst = inTile[worstTile];
-    if (differing <= kMostDifferingPixels && worst <= kMostDifferingInTile) {
+    const Difference d = Measure(expected, actual);
+    const long differing = d.differing;
+    const std::size_t first = d.first;
+    const long worst = d.worstTile;
+    if (differing <= allowance.mostDiffering && worst <= allowance.mostInTile) {
         return ::testing::AssertionSuccess();
     }
 
@@ -97,12 +110,12 @@ bool ReadPng(const std::string& path, Image& image) {
     const std::size_t pixel = first / 4;
     return ::testing::AssertionFailure()
            << name << ": " << differing << " pixels off by more than " << kChannelTolerance
-           << " (at most " << kMostDifferingPixels << " may be), " << worst << " of them in the "
-           << kTileSide << "-pixel tile at (" << worstTile % tilesAcross * kTileSide << ", "
-           << worstTile / tilesAcross * kTileSide << ") (at most " << kMostDifferingInTile
-           << "); the first at (" << pixel % actual.width << ", " << pixel / actual.width << ") is "
-           << Rgb(&actual.rgba[first]) << ", reference " << Rgb(&expected.rgba[first]) << "; see "
-           << name << "-{actual,expected,diff}.png in the test's folder";
+           << " (at most " << allowance.mostDiffering << " may be), " << worst << " of them in the "
+           << kTileSide << "-pixel tile at (" << d.worstTileX << ", " << d.worstTileY
+           << ") (at most " << allowance.mostInTile << "); the first at (" << pixel % actual.width
+           << ", " << pixel / actual.width << ") is " << Rgb(&actual.rgba[first]) << ", reference "
+           << Rgb(&expected.rgba[first]) << "; see " << name
+           << "-{actual,expected,diff}.png in the test's folder";
 }
 
 }  // namespace framecompare

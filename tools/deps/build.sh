@@ -20,9 +20,10 @@ configure_target() {
     windows)
       # zlib comes with the toolchain (libz-mingw-w64-dev).
       cmake_configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake")
-      cxx=x86_64-w64-mingw32-g++-win32
-      ar=x86_64-w64-mingw32-gcc-ar-win32
+      cxx=x86_64-w64-mingw32-g++-posix
+      ar=x86_64-w64-mingw32-gcc-ar-posix
       needs_zlib=0
+      zlib_prefix=/usr/x86_64-w64-mingw32
       needs_jpeg=1
       ;;
     web)
@@ -128,6 +129,15 @@ Description: zlib compression library
 Version: $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$zlib/zlib.h")
 Libs: -L\${libdir} -lz
 Cflags: -I\${includedir}
+PC
+else
+  # The toolchain's zlib, named for pkg-config as freetype2.pc requires it.
+  cat >"$prefix/lib/pkgconfig/zlib.pc" <<PC
+Name: zlib
+Description: zlib from the toolchain
+Version: 1.2.13
+Libs: -L$zlib_prefix/lib -lz
+Cflags: -I$zlib_prefix/include
 PC
 fi
 

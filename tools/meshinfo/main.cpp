@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/tool_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/wide_text.h"
 
@@ -90,7 +90,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: veerbird-meshinfo FILE\n");
         return 2;
     }
-    platform::RecordingDevice* device = platform::CreateRecordingDevice();
+    std::string deviceError;
+    IDirect3DDevice9* device = platform::CreateToolDevice(&deviceError);
+    if (!device) {
+        std::fprintf(stderr, "veerbird-meshinfo: %s\n", deviceError.c_str());
+        return 1;
+    }
     ID3DXBuffer* adjacency = nullptr;
     ID3DXBuffer* materials = nullptr;
     DWORD materialCount = 0;
@@ -110,8 +115,10 @@ int main(int argc, char** argv) {
         const int written = std::printf(
             "{\"vertices\":%u,\"faces\":%u,\"fvf\":%u,\"materials\":%s,\"subsets\":%u,"
             "\"bounds\":%s}\n",
-            mesh->GetNumVertices(), mesh->GetNumFaces(), mesh->GetFVF(),
-            Materials(materials, materialCount).c_str(), subsets, Bounds(mesh).c_str());
+            static_cast<unsigned>(mesh->GetNumVertices()),
+            static_cast<unsigned>(mesh->GetNumFaces()), static_cast<unsigned>(mesh->GetFVF()),
+            Materials(materials, materialCount).c_str(), static_cast<unsigned>(subsets),
+            Bounds(mesh).c_str());
         // A full disk shows only at the flush or the close, so both are checked.
         const bool flushed = written >= 0 && std::fflush(stdout) == 0;
         const int cause = errno;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/formats.h"
-#include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/tool_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/png/png_file.h"
@@ -74,7 +74,12 @@ int main(int argc, char** argv) {
     }
     if (!file) return Usage();
 
-    platform::RecordingDevice* device = platform::CreateRecordingDevice();
+    std::string deviceError;
+    IDirect3DDevice9* device = platform::CreateToolDevice(&deviceError);
+    if (!device) {
+        std::fprintf(stderr, "veerbird-texinfo: %s\n", deviceError.c_str());
+        return 1;
+    }
     IDirect3DTexture9* texture = nullptr;
     int status = 1;
     if (SUCCEEDED(

@@ -36,7 +36,8 @@ HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf
         log::Error(
             log::Format("D3DXCreateMeshFVF: invalid call (%u faces, %u vertices, "
                         "options 0x%x, fvf 0x%x)",
-                        numFaces, numVertices, options, fvf));
+                        static_cast<unsigned>(numFaces), static_cast<unsigned>(numVertices),
+                        static_cast<unsigned>(options), static_cast<unsigned>(fvf)));
         return D3DERR_INVALIDCALL;
     }
     Mesh* made = nullptr;

@@ -11,7 +11,9 @@ namespace platform::d3dx {
 
 namespace {
 
-static_assert(sizeof(WCHAR) == sizeof(std::uint32_t), "text is handed to HarfBuzz as UTF-32");
+// Wide text is UTF-32 where wchar_t has 32 bits, UTF-16 on Windows.
+constexpr bool kWideIsUtf16 = sizeof(WCHAR) == sizeof(std::uint16_t);
+static_assert(kWideIsUtf16 || sizeof(WCHAR) == sizeof(std::uint32_t), "wide text is UTF-16 or 32");
 
 // Windows' size for a font asked for with height 0.
 constexpr INT kDefaultHeight = 16;
@@ -131,11 +133,19 @@ void Font::LayOutLine(TextLayout& layout, std::size_t begin, std::size_t end) {
     int runFace = -1;
     // Runs of one face; control characters (tabs, breaks of a single line) draw nothing.
     for (std::size_t i = begin; i < end; ++i) {
-        const auto c = static_cast<char32_t>(layout.text[i]);
+        const std::size_t first = i;
+        auto c = static_cast<char32_t>(layout.text[i]);
+        if (kWideIsUtf16 && c >= 0xD800 && c < 0xDC00 && i + 1 < end) {
+            const auto low = static_cast<char32_t>(layout.text[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;  // a pair is one character, shaped in one run
+            }
+        }
         const int face = c < 0x20 ? -1 : faces_->FaceFor(c);
         if (face == runFace) continue;
-        if (runFace >= 0) ShapeRun(layout, runStart, i, runFace, &pen);
-        runStart = i;
+        if (runFace >= 0) ShapeRun(layout, runStart, first, runFace, &pen);
+        runStart = first;
         runFace = face;
     }
     if (runFace >= 0) ShapeRun(layout, runStart, end, runFace, &pen);
@@ -147,9 +157,15 @@ void Font::LayOutLine(TextLayout& layout, std::size_t begin, std::size_t end) {
 void Font::ShapeRun(TextLayout& layout, std::size_t begin, std::size_t end, int face,
                     std::int32_t* pen) {
     hb_buffer_clear_contents(shaping_);
-    hb_buffer_add_utf32(shaping_, reinterpret_cast<const std::uint32_t*>(layout.text.data()),
-                        static_cast<int>(layout.text.size()), static_cast<unsigned>(begin),
-                        static_cast<int>(end - begin));
+    if (kWideIsUtf16) {
+        hb_buffer_add_utf16(shaping_, reinterpret_cast<const std::uint16_t*>(layout.text.data()),
+                            static_cast<int>(layout.text.size()), static_cast<unsigned>(begin),
+                            static_cast<int>(end - begin));
+    } else {
+        hb_buffer_add_utf32(shaping_, reinterpret_cast<const std::uint32_t*>(layout.text.data()),
+                            static_cast<int>(layout.text.size()), static_cast<unsigned>(begin),
+                            static_cast<int>(end - begin));
+    }
     hb_buffer_guess_segment_properties(shaping_);
     hb_shape(faces_->Shaper(face), shaping_, nullptr, 0);
     unsigned count = 0;

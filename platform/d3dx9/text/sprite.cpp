@@ -191,7 +191,8 @@ HRESULT Sprite::Begin(DWORD flags) {
         return D3DERR_INVALIDCALL;
     }
     if (flags & ~kSupportedFlags) {
-        log::Error(log::Format("ID3DXSprite::Begin: unknown flags 0x%x", flags & ~kSupportedFlags));
+        log::Error(log::Format("ID3DXSprite::Begin: unknown flags 0x%x",
+                               static_cast<unsigned>(flags & ~kSupportedFlags)));
         return D3DERR_INVALIDCALL;
     }
     if (!vertices_) {

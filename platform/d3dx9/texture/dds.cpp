@@ -95,8 +95,10 @@ D3DFORMAT FormatFromPixelFormat(const PixelFormat& pf) {
 std::string DescribePixelFormat(const PixelFormat& pf) {
     if (pf.flags & kPixelFourCC) return "FourCC '" + FourCCText(pf.fourCC) + "'";
     char text[96];
-    std::snprintf(text, sizeof text, "%u-bit, flags 0x%x, masks %x/%x/%x/%x", pf.bitCount, pf.flags,
-                  pf.masks[0], pf.masks[1], pf.masks[2], pf.masks[3]);
+    std::snprintf(text, sizeof text, "%u-bit, flags 0x%x, masks %x/%x/%x/%x",
+                  static_cast<unsigned>(pf.bitCount), static_cast<unsigned>(pf.flags),
+                  static_cast<unsigned>(pf.masks[0]), static_cast<unsigned>(pf.masks[1]),
+                  static_cast<unsigned>(pf.masks[2]), static_cast<unsigned>(pf.masks[3]));
     return text;
 }
 

@@ -111,8 +111,10 @@ TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
     KeyScript script;
     std::string error;
     EXPECT_FALSE(win32host::LoadKeyScript(path, script, error));
+    // Messages quote paths as excerpts: a Windows path's backslashes come doubled.
     EXPECT_EQ(error,
-              path + ":2: unknown key 'x' (keys are Enter, Left, Right, Up, Down, or - for none)");
+              win32host::Excerpt(path) +
+                  ":2: unknown key 'x' (keys are Enter, Left, Right, Up, Down, or - for none)");
     {
         std::ofstream out(path);
         out << "0 Up\n";
@@ -127,11 +129,13 @@ TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
     } unreadable[] = {
         {path + ".missing", ": cannot open: "},
         {testing::TempDir(), ": is a directory, not a file"},
+#ifndef _WIN32
         {"/dev/zero", ": is a character device, not a file"},
+#endif
     };
     for (const auto& bad : unreadable) {
         EXPECT_FALSE(win32host::LoadKeyScript(bad.path, script, error)) << bad.path;
-        EXPECT_EQ(error.rfind(bad.path + bad.why, 0), 0u) << error;
+        EXPECT_EQ(error.rfind(win32host::Excerpt(bad.path) + bad.why, 0), 0u) << error;
     }
 }
 

@@ -116,6 +116,21 @@ TEST(WsprintfW, Conversions) {
         {L"%s null", Format(L"%s", static_cast<const wchar_t*>(nullptr)), L"(null)"},
         {L"%%", Format(L"100%%"), L"100%"},
         {L"mixed", Format(L"%d.%3d %s", 12, 5, L"s"), L"12.  5 s"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.label;
+}
+
+// Formats the game never writes: ours copies them out rather than consume an argument.
+TEST(WsprintfW, UnknownFormatsCopiedLiterally) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's wsprintfW, whose own formats these are";
+#else
+    struct Case {
+        const wchar_t* label;
+        std::wstring actual;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
         {L"unknown conversion", Format(L"%x|%d", 9), L"%x|9"},
         {L"width on unknown", Format(L"%5x|%d", 9), L"%5x|9"},
         {L"width on %s", Format(L"%3s|%d", 9), L"%3s|9"},
@@ -123,6 +138,7 @@ TEST(WsprintfW, Conversions) {
         {L"huge width", Format(L"%99999999999d|%d", 3), L"%99999999999d|3"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.label;
+#endif
 }
 
 TEST(WsprintfW, ReturnsLengthAndTerminates) {

@@ -1,0 +1,51 @@
+// Frames the real program captured elsewhere (the Windows build under Wine, on its Direct3D 9)
+// against the same reference pictures, by the same rule as the in-process test. Not part of
+// CTest: tools/ci/windows.sh runs it on the folder its run captured into, named by
+// VEERBIRD_CAPTURED_FRAMES; without that it skips.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/render/frame_compare.h"
+
+namespace {
+
+const std::string kReferenceDir = std::string(VEERBIRD_SOURCE_DIR) + "/tests/render/reference";
+
+// Wine's Direct3D 9 lights some vertices whose N.L is exactly 0 (the ammo's normals with x = 0,
+// under the light along +x): its float rounding leaves a tiny positive N.L where ours leaves 0
+// or less, and with the ammo's Power of 0 the specular term is a step, so such a vertex takes
+// the full 0.6 x Specular. By the lighting rule (specular only where N.L > 0) ours is right.
+// The play frame, full of ammo, gets this many more pixels for it; the title and result
+// frames are held to the usual rule.
+constexpr framecompare::Allowance kWineAmmoAllowance = {1200, 40};
+
+class CapturedFramesTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CapturedFramesTest, MatchesTheReference) {
+    const char* folder = std::getenv("VEERBIRD_CAPTURED_FRAMES");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "VEERBIRD_CAPTURED_FRAMES is not set";
+    const char* name = GetParam();
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    framecompare::Image actual;
+    ASSERT_TRUE(framecompare::ReadPng(path, actual)) << "cannot read " << path;
+    framecompare::Image expected;
+    ASSERT_TRUE(framecompare::ReadPng(kReferenceDir + "/" + name + ".png", expected));
+    if (expected.width == actual.width && expected.height == actual.height) {
+        const framecompare::Difference d = framecompare::Measure(expected, actual);
+        std::printf(
+            "%s: largest channel difference %d; %ld pixels beyond the tolerance, at most "
+            "%ld in one tile (at %u, %u)\n",
+            name, d.largestChannel, d.differing, d.worstTile, d.worstTileX, d.worstTileY);
+    }
+    const bool hasAmmo = std::string(name) == "play";
+    EXPECT_TRUE(framecompare::MatchesReference(
+        kReferenceDir, name, actual,
+        hasAmmo ? kWineAmmoAllowance : framecompare::kRasteriserAllowance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, CapturedFramesTest, ::testing::Values("title", "play", "result"));
+
+}  // namespace
