@@ -3,32 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace floor_bench {
 
 namespace {
 
-// Direct3D's clip depth runs 0..w, GL's -w..w.
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 offset;
-uniform mat4 viewProjection;
-uniform vec4 colour;
-out vec4 lit;
-void main() {
-    gl_Position = viewProjection * vec4(position * 2.0 + vec3(offset.x, 0.0, offset.y), 1.0);
-    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
-    float diffuse = max(dot(normalize(normal), vec3(-1.0, 0.0, 0.0)), 0.0);
-    lit = vec4(colour.rgb * (0.4 + diffuse), colour.a);
-})";
-const char* kMeshFragment = R"(#version 330 core
-in vec4 lit;
-out vec4 colour;
-void main() { colour = lit; })";
-// The game draws the projectiles with the sky still bound, so their pixels sample it too.
-const char* kAmmoVertex = R"(#version 330 core
+// Direct3D's clip depth runs 0..w, GL's -w..w. TEXTURED: the game draws the projectiles with
+// the sky still bound, so their pixels sample it too; the bird's do not.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 offset;
@@ -42,14 +26,16 @@ void main() {
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
     float diffuse = max(dot(normalize(normal), vec3(-1.0, 0.0, 0.0)), 0.0);
     lit = vec4(colour.rgb * (0.4 + diffuse), colour.a);
-    texel = uv;
+    texel = TEXTURED ? uv : vec2(0.0);
 })";
-const char* kAmmoFragment = R"(#version 330 core
+const char* kMeshFragment = R"(
 uniform sampler2D image;
 in vec4 lit;
 in vec2 texel;
 out vec4 colour;
-void main() { colour = lit * texture(image, texel); })";
+void main() { colour = TEXTURED ? lit * texture(image, texel) : lit; })";
+const std::string kUntextured = "#version 330 core\nconst bool TEXTURED = false;\n";
+const std::string kTextured = "#version 330 core\nconst bool TEXTURED = true;\n";
 // The sky is lit per vertex with a specular term, as the game's ground is, so that each of its
 // pixels interpolates and adds as many colours as the game's; the picture need not match.
 const char* kSkyVertex = R"(#version 330 core
@@ -159,8 +145,9 @@ FloorRenderer::FloorRenderer(const FloorAssets& assets, int width, int height)
     }
     MakeCurrent();
     SDL_GL_SetSwapInterval(0);
-    meshProgram_ = Program(kMeshVertex, kMeshFragment);
-    ammoProgram_ = Program(kAmmoVertex, kAmmoFragment);
+    meshProgram_ =
+        Program((kUntextured + kMeshVertex).c_str(), (kUntextured + kMeshFragment).c_str());
+    ammoProgram_ = Program((kTextured + kMeshVertex).c_str(), (kTextured + kMeshFragment).c_str());
     skyProgram_ = Program(kSkyVertex, kSkyFragment);
     textProgram_ = Program(kTextVertex, kTexturedFragment);
     if (!meshProgram_ || !ammoProgram_ || !skyProgram_ || !textProgram_) return;

@@ -1,13 +1,17 @@
-// Frames the real program captured elsewhere (the Windows build under Wine, on its Direct3D 9)
-// against the same reference pictures, by the same rule as the in-process test. Not part of
-// CTest: tools/ci/windows.sh runs it on the folder its run captured into, named by
-// VEERBIRD_CAPTURED_FRAMES; without that it skips.
+// Frames the real program captured elsewhere (the Windows build under Wine on its Direct3D 9,
+// the browser build in Chromium on WebGL 2) against the same reference pictures, by the same rule
+// as the in-process test. Not part of CTest: tools/ci/windows.sh and tools/ci/web.sh run it on
+// the folder their run captured into, named by VEERBIRD_CAPTURED_FRAMES; without that it skips.
+// VEERBIRD_CAPTURED_BY=wine takes Wine's allowance for the play frame (below). Each frame's
+// <name>-actual.png, -expected.png and -diff.png go to the working folder, for the record.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "platform/png/png_file.h"
 #include "tests/render/frame_compare.h"
 
 namespace {
@@ -21,6 +25,24 @@ const std::string kReferenceDir = std::string(VEERBIRD_SOURCE_DIR) + "/tests/ren
 // The play frame, full of ammo, gets this many more pixels for it; the title and result
 // frames are held to the usual rule.
 constexpr framecompare::Allowance kWineAmmoAllowance = {1200, 40};
+
+bool CapturedByWine() {
+    const char* by = std::getenv("VEERBIRD_CAPTURED_BY");
+    return by != nullptr && std::string(by) == "wine";
+}
+
+void WritePictures(const char* name, const framecompare::Image& expected,
+                   const framecompare::Image& actual) {
+    const std::pair<const char*, framecompare::Image> pictures[] = {
+        {"actual", actual}, {"expected", expected}, {"diff", DiffImage(expected, actual)}};
+    for (const auto& [kind, image] : pictures) {
+        std::string error;
+        if (!platform::WritePngFile(std::string(name) + "-" + kind + ".png", image.width,
+                                    image.height, image.rgba.data(), platform::PngChannels::kRgb,
+                                    error))
+            std::printf("%s: the %s picture is not written: %s\n", name, kind, error.c_str());
+    }
+}
 
 class CapturedFramesTest : public ::testing::TestWithParam<const char*> {};
 
@@ -39,13 +61,15 @@ TEST_P(CapturedFramesTest, MatchesTheReference) {
             "%s: largest channel difference %d; %ld pixels beyond the tolerance, at most "
             "%ld in one tile (at %u, %u)\n",
             name, d.largestChannel, d.differing, d.worstTile, d.worstTileX, d.worstTileY);
+        WritePictures(name, expected, actual);
     }
-    const bool hasAmmo = std::string(name) == "play";
+    const bool wineAmmo = CapturedByWine() && std::string(name) == "play";
     EXPECT_TRUE(framecompare::MatchesReference(
         kReferenceDir, name, actual,
-        hasAmmo ? kWineAmmoAllowance : framecompare::kRasteriserAllowance));
+        wineAmmo ? kWineAmmoAllowance : framecompare::kRasteriserAllowance));
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, CapturedFramesTest, ::testing::Values("title", "play", "result"));
+INSTANTIATE_TEST_SUITE_P(Frames, CapturedFramesTest, ::testing::Values("title", "play", "result"),
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace

@@ -20,7 +20,7 @@ start=$(date +%s)
 bash tools/deps/build.sh web
 emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DVEERBIRD_WERROR=ON >/dev/null
 cmake --build "$web_build" -j"$jobs"
-cmake --build "$linux_build" -j"$jobs" --target veerbird-sim veerbird-web-frames-check
+cmake --build "$linux_build" -j"$jobs" --target veerbird-sim veerbird-compare-captured-frames
 
 page="$web_build/web"
 bytes=$(cat "$page"/index.html "$page"/veerbird.js "$page"/veerbird.wasm "$page"/veerbird.data | wc -c)
@@ -34,23 +34,11 @@ fi
 # and restarts, digests only.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$work/long.txt" <<'PY'
-import sys
-# A fixed walk through the keys: a turn every few frames, Enter now and then to restart.
-keys = ["Left", "Right", "Up", "Down", "Left+Up", "Right+Down", "Up+Right", "Down+Left", "-"]
-state, lines = 12345, []
-frame = 0
-while frame < 40000:
-    state = (state * 214013 + 2531011) % (1 << 32)
-    pick = (state >> 16) % 40
-    lines.append(f"{frame} {'Enter' if pick == 0 else keys[pick % len(keys)]}")
-    frame += 3 + (state >> 8) % 37
-open(sys.argv[1], "w").write("\n".join(lines) + "\n")
-PY
+python3 tools/sim/long_script.py 60000 "$work/long.txt"
 sim_web() { node "$web_build/tools/sim/veerbird-sim.js" "$@"; }
 sim_linux() { "$linux_build/tools/sim/veerbird-sim" "$@"; }
 for run in "demo:--script tools/sim/demo.txt --frames 1400 --ammo" \
-           "long:--script $work/long.txt --frames 40000 --frame-ms 7"; do
+           "long:--script $work/long.txt --frames 60000 --frame-ms 7"; do
   name=${run%%:*}
   read -r -a options <<<"${run#*:}"
   sim_linux "${options[@]}" --trace "$work/$name-linux.jsonl"
@@ -67,7 +55,8 @@ done
 mkdir -p "$frames_dir"
 python3 tools/web/browser_check.py frames "$page" tests/render/reference/script.txt "$frames_dir"
 for dir in "$frames_dir" "$frames_dir/screen"; do
-  (cd "$dir" && "$root/$linux_build/tests/web/veerbird-web-frames-check" "$dir")
+  (cd "$dir" && VEERBIRD_CAPTURED_FRAMES="$dir" \
+    "$root/$linux_build/tests/render/veerbird-compare-captured-frames" --gtest_brief=1)
 done
 python3 tools/web/browser_check.py controls "$page"
 echo "web: passed in $(( $(date +%s) - start )) s"

@@ -57,14 +57,7 @@ done
 step "tests done"
 
 # The simulator's traces: the demo with every ammo record, and a long run of many games.
-awk 'BEGIN {
-  split("Left Up Right Down Left+Up Right+Down Up+Right Down+Left -", keys, " ");
-  for (f = 0; f < 60000; f += 37) {
-    k = keys[int(f / 37) % 9 + 1];
-    if (f % 1500 < 37) k = (k == "-" ? "Enter" : k "+Enter");
-    print f, k;
-  }
-}' >"$work/long.txt"
+python3 "$root/tools/sim/long_script.py" 60000 "$work/long.txt"
 sim_case() {
   local name=$1
   shift
@@ -81,7 +74,7 @@ sim_case() {
 (cd "$work" && cp "$root/tools/sim/demo.txt" demo.txt)
 cd "$work"
 sim_case demo --frames 1400 --ammo --script demo.txt
-sim_case long --frames 60000 --script long.txt
+sim_case long --frames 60000 --frame-ms 7 --script long.txt
 cd "$root"
 step "traces done"
 
@@ -100,7 +93,7 @@ if [ "$status" -ne 0 ]; then
   failed=1
 else
   cp "$game"/title.png "$game"/play.png "$game"/result.png "$work/frames/"
-  if (cd "$work/frames" && VEERBIRD_CAPTURED_FRAMES="$work/frames" \
+  if (cd "$work/frames" && VEERBIRD_CAPTURED_FRAMES="$work/frames" VEERBIRD_CAPTURED_BY=wine \
       "$linux/tests/render/veerbird-compare-captured-frames" --gtest_brief=1); then
     echo "windows: PASS reference frames"
   else
