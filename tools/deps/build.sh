@@ -183,10 +183,10 @@ Libs: -L\${libdir} -lharfbuzz
 Cflags: -I\${includedir}/harfbuzz
 PC
 
-# stb's two header-only parts, from the build machine's libstb-dev: nothing to compile, but
+# stb's header-only parts, from the build machine's libstb-dev: nothing to compile, but
 # the target's include path must not reach the rest of /usr/include.
 mkdir -p "$prefix/include/stb"
-cp /usr/include/stb/stb_image.h /usr/include/stb/stb_dxt.h "$prefix/include/stb/"
+cp /usr/include/stb/stb_image.h /usr/include/stb/stb_dxt.h /usr/include/stb/stb_image_write.h "$prefix/include/stb/"
 
 # The licences travel with the package that links these libraries.
 mkdir -p "$prefix/share/licenses"
