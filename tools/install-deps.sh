@@ -26,12 +26,19 @@ fi
 sources_file=/etc/apt/sources.list.d/veerbird-deb-src.sources
 needs_update=0
 if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      "${as_root[@]}" tee "$sources_file" >/dev/null
-  elif [ -f /etc/apt/sources.list ]; then
+  if [ "${as_root[*]}" = false ]; then
+    echo "install-deps: need root or sudo to add a deb-src entry for apt-get source" >&2
+    exit 1
+  fi
+  deb822=$(grep -ls '^Types: deb$' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 || true)
+  if [ -n "$deb822" ]; then
+    sed 's/^Types: deb$/Types: deb-src/' "$deb822" | "${as_root[@]}" tee "$sources_file" >/dev/null
+  elif grep -qs '^deb ' /etc/apt/sources.list; then
     grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
       "${as_root[@]}" tee /etc/apt/sources.list.d/veerbird-deb-src.list >/dev/null
+  else
+    echo "install-deps: no apt source to copy a deb-src entry from" >&2
+    exit 1
   fi
   echo "install-deps: added a deb-src entry for apt-get source"
   needs_update=1
