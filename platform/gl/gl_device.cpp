@@ -125,6 +125,8 @@ GlDevice::~GlDevice() {
         glDeleteTextures(1, &colourTexture_);
         if (scratchTexture_) glDeleteTextures(1, &scratchTexture_);
         glDeleteRenderbuffers(1, &depthBuffer_);
+        for (GLsync fence : frameFences_)
+            if (fence) glDeleteSync(fence);
         for (const ProgramEntry& e : programs_)
             if (e.program) glDeleteProgram(e.program);
         context::Destroy(window_, context_);
@@ -371,8 +373,23 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
                           same ? GL_NEAREST : GL_LINEAR);
     }
     context::Swap(window_);
+    HoldFrameLatency();
     ChooseTarget(width, height);
     return D3D_OK;
+}
+
+void GlDevice::HoldFrameLatency() {
+    // A swap that does not wait for the display (an offscreen surface, no vsync) lets the
+    // driver's threads fall ever further behind, each queued frame holding its buffers; as
+    // Direct3D's Present does, wait once frames are queued this deep. The browser paces the
+    // frames itself, and WebGL waits on no fence.
+    if (kGlEs) return;
+    if (frameFences_[nextFence_]) {
+        glClientWaitSync(frameFences_[nextFence_], GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(frameFences_[nextFence_]);
+    }
+    frameFences_[nextFence_] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    nextFence_ = (nextFence_ + 1) % kFramesInFlight;
 }
 
 namespace {

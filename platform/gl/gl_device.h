@@ -129,6 +129,8 @@ class GlDevice final : public StateDevice {
     bool MakeBackBuffer(const D3DPRESENT_PARAMETERS& params);
     // Chooses where the next frame is drawn, from the window's drawable size.
     void ChooseTarget(int drawableWidth, int drawableHeight);
+    // Waits until at most kFramesInFlight presented frames are still being drawn.
+    void HoldFrameLatency();
     // ChooseTarget for the window's drawable size now.
     void FollowWindow();
     // The framebuffer draws and clears go to.
@@ -229,7 +231,11 @@ class GlDevice final : public StateDevice {
     bool snapshotValid_ = false;          // snapshots_.back() matches the current state
     ViewProjectionCache viewProjection_;  // for the culling
     std::vector<std::uint8_t> upload_;    // scratch for DXT decoding
-    GLuint scratchTexture_ = 0;           // where the driver decodes compressed levels
+    // Frames presented and not yet drawn: Present waits for the oldest beyond these.
+    static constexpr int kFramesInFlight = 3;
+    GLsync frameFences_[kFramesInFlight] = {};
+    int nextFence_ = 0;
+    GLuint scratchTexture_ = 0;  // where the driver decodes compressed levels
 
     std::vector<VaoEntry> vaos_;
     std::vector<SamplerEntry> samplers_;
