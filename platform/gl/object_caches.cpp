@@ -44,15 +44,14 @@ GLuint GlDevice::VaoFor(GLuint vertexBuffer, UINT offset, UINT stride, DWORD fvf
     }
     // D3DCOLOR is BGRA in memory. ES 3.0 has no GL_BGRA attribute size: its shader turns the
     // bytes round instead (COLOURS_AS_STORED).
-    const GLint colourSize = kGlEs ? 4 : kColourAttributeSize;
     if (layout.diffuseOffset >= 0) {
         glEnableVertexAttribArray(kAttribDiffuse);
-        glVertexAttribPointer(kAttribDiffuse, colourSize, GL_UNSIGNED_BYTE, GL_TRUE, s,
+        glVertexAttribPointer(kAttribDiffuse, kColourAttributeSize, GL_UNSIGNED_BYTE, GL_TRUE, s,
                               at(layout.diffuseOffset));
     }
     if (layout.specularOffset >= 0) {
         glEnableVertexAttribArray(kAttribSpecular);
-        glVertexAttribPointer(kAttribSpecular, colourSize, GL_UNSIGNED_BYTE, GL_TRUE, s,
+        glVertexAttribPointer(kAttribSpecular, kColourAttributeSize, GL_UNSIGNED_BYTE, GL_TRUE, s,
                               at(layout.specularOffset));
     }
     if (layout.texOffset >= 0) {
