@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/placement.h"
 #include "platform/framework/backend.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
@@ -244,18 +245,10 @@ class Win32Backend final : public Backend {
             client.bottom <= 0 || backBufferWidth_ <= 0 || backBufferHeight_ <= 0)
             return device->Present(nullptr, nullptr, nullptr, nullptr);
         // The largest rectangle of the back buffer's shape, centred; black bars elsewhere.
-        RECT picture = client;
-        const LONGLONG wide = static_cast<LONGLONG>(client.right) * backBufferHeight_;
-        const LONGLONG tall = static_cast<LONGLONG>(client.bottom) * backBufferWidth_;
-        if (wide > tall) {
-            const LONG width = static_cast<LONG>(tall / backBufferHeight_);
-            picture.left = (client.right - width) / 2;
-            picture.right = picture.left + width;
-        } else if (tall > wide) {
-            const LONG height = static_cast<LONG>(wide / backBufferWidth_);
-            picture.top = (client.bottom - height) / 2;
-            picture.bottom = picture.top + height;
-        }
+        const Placement p =
+            PlaceInWindow(static_cast<UINT>(backBufferWidth_), static_cast<UINT>(backBufferHeight_),
+                          client.right, client.bottom);
+        const RECT picture{p.x, p.y, p.x + p.width, p.y + p.height};
         if (picture.left > 0 || picture.top > 0) PaintBars(client, picture);
         return device->Present(nullptr, &picture, nullptr, nullptr);
     }

@@ -32,13 +32,6 @@ DriverInfo QueryDriver();
 // reason on stderr when no context can be made.
 bool ProbeDriver(DriverInfo* driver);
 
-// Where Present puts the back buffer in a window: aspect kept, centred, in window pixels from
-// the top left.
-struct Placement {
-    int x, y, width, height;
-};
-Placement PlaceInWindow(UINT backWidth, UINT backHeight, int windowWidth, int windowHeight);
-
 class GlDevice final : public StateDevice {
   public:
     // Makes a context on window and the back buffer of params; null with a one-line reason on

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/placement.h"
 #include "platform/d3d9/unknown.h"
 #include "platform/gl/capture.h"
 #include "platform/gl/gl_device.h"
@@ -120,7 +121,7 @@ TEST_F(PresentTest, BackBufferFitsEveryWindowCentredBetweenBlackBars) {
 }
 
 TEST(PlaceInWindow, RoundsTheScaledSideAndCentres) {
-    const platform::gl::Placement p = platform::gl::PlaceInWindow(800, 600, 1001, 700);
+    const platform::Placement p = platform::PlaceInWindow(800, 600, 1001, 700);
     // 700 * 4 / 3 = 933.3: 933 wide, (1001 - 933) / 2 = 34 from the left.
     EXPECT_EQ(p.x, 34);
     EXPECT_EQ(p.y, 0);
