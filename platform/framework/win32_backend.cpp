@@ -262,12 +262,12 @@ class Win32Backend final : public Backend {
         std::string why;
         HRESULT hr = ReadBackBuffer(device, &rgba, &width, &height, &why);
         if (FAILED(hr)) {
-            log::Error("Could not read the frame for " + win32host::Excerpt(path) + ": " + why);
+            log::Error("Could not read the frame for " + win32host::ExcerptPath(path) + ": " + why);
             return hr;
         }
         std::string error;
         if (!WritePngFile(path, width, height, rgba.data(), PngChannels::kRgb, error)) {
-            log::Error("Could not write " + win32host::Excerpt(path) + ": " + error);
+            log::Error("Could not write " + win32host::ExcerptPath(path) + ": " + error);
             return E_FAIL;
         }
         return S_OK;

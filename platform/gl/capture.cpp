@@ -42,7 +42,7 @@ HRESULT WriteBackBufferPng(IDirect3DDevice9* device, const char* path) {
     }
     std::string error;
     if (!WritePngFile(path, width, height, rgba.data(), PngChannels::kRgb, error)) {
-        log::Error(log::Format("Capture: cannot write %s: %s", win32host::Excerpt(path).c_str(),
+        log::Error(log::Format("Capture: cannot write %s: %s", win32host::ExcerptPath(path).c_str(),
                                error.c_str()));
         return E_FAIL;
     }

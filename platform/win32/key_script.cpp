@@ -176,11 +176,11 @@ bool LoadKeyScript(const std::string& path, KeyScript& out, std::string& error) 
     out.entries.clear();
     std::vector<std::uint8_t> bytes;
     if (!ReadInputFile(path, kScriptFileLimit, bytes, error)) {
-        error = Excerpt(path) + ": " + error;
+        error = ExcerptPath(path) + ": " + error;
         return false;
     }
     const std::string text(bytes.begin(), bytes.end());
-    return ParseKeyScript(text, Excerpt(path), out, error);
+    return ParseKeyScript(text, ExcerptPath(path), out, error);
 }
 
 }  // namespace win32host

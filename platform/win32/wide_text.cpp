@@ -92,7 +92,9 @@ std::wstring WideFromUtf8(const std::string& text) {
     return out;
 }
 
-std::string Excerpt(std::string_view text, std::size_t most) {
+namespace {
+
+std::string ExcerptText(std::string_view text, std::size_t most, bool escapeBackslash) {
     std::string out;
     std::size_t shown = 0;
     std::size_t i = 0;
@@ -111,7 +113,7 @@ std::string Excerpt(std::string_view text, std::size_t most) {
                               static_cast<unsigned char>(text[k]));
                 out += buffer;
             }
-        } else if (c == '\\') {
+        } else if (c == '\\' && escapeBackslash) {
             out += "\\\\";
         } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
             switch (c) {
@@ -134,6 +136,20 @@ std::string Excerpt(std::string_view text, std::size_t most) {
         ++shown;
     }
     return out;
+}
+
+}  // namespace
+
+std::string Excerpt(std::string_view text, std::size_t most) {
+    return ExcerptText(text, most, true);
+}
+
+std::string ExcerptPath(std::string_view path, std::size_t most) {
+#ifdef _WIN32
+    return ExcerptText(path, most, false);
+#else
+    return ExcerptText(path, most, true);
+#endif
 }
 
 }  // namespace win32host

@@ -19,5 +19,8 @@ std::wstring WideFromUtf8(const std::string& text);
 // with control characters escaped (\n, \t, \x1B) and bytes of invalid UTF-8 shown as \xNN, so
 // no input can reach a terminal raw or make a message arbitrarily long.
 std::string Excerpt(std::string_view text, std::size_t most = 80);
+// A file's path for a message, as Excerpt shows text, except on Windows, where a backslash can
+// only separate folders: there it shows as itself, so that the path reads as the player typed it.
+std::string ExcerptPath(std::string_view path, std::size_t most = 80);
 
 }  // namespace win32host

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     std::FILE* out = toStdout ? stdout : std::fopen(options.trace.c_str(), "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "veerbird-sim: --trace: cannot write '%s': %s\n",
-                     win32host::Excerpt(options.trace).c_str(), std::strerror(errno));
+                     win32host::ExcerptPath(options.trace).c_str(), std::strerror(errno));
         return 2;
     }
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     }
     if (failed) {
         std::fprintf(stderr, "veerbird-sim: writing the trace to '%s' failed: %s\n",
-                     win32host::Excerpt(options.trace).c_str(), std::strerror(writeErrno));
+                     win32host::ExcerptPath(options.trace).c_str(), std::strerror(writeErrno));
         return 1;
     }
     return 0;

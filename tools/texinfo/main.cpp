@@ -29,14 +29,14 @@ int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngP
     std::string error;
     if (!win32host::ReadInputFile(file, platform::kTextureFileLimit, bytes, error) ||
         !platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
-        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", win32host::Excerpt(file).c_str(),
+        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", win32host::ExcerptPath(file).c_str(),
                      error.c_str());
         return 1;
     }
     if (pngPath && !platform::WritePngFile(pngPath, image.width, image.height, image.pixels.data(),
                                            platform::PngChannels::kRgba, error)) {
         std::fprintf(stderr, "veerbird-texinfo: cannot write %s: %s\n",
-                     win32host::Excerpt(pngPath).c_str(), error.c_str());
+                     win32host::ExcerptPath(pngPath).c_str(), error.c_str());
         return 1;
     }
     D3DSURFACE_DESC desc{};
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             status = Report(texture, file, pngPath);
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "veerbird-texinfo: %s: not enough memory to decode it again\n",
-                         win32host::Excerpt(file).c_str());
+                         win32host::ExcerptPath(file).c_str());
         }
         texture->Release();
     }

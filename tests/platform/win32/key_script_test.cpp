@@ -113,7 +113,7 @@ TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
     EXPECT_FALSE(win32host::LoadKeyScript(path, script, error));
     // Messages quote paths as excerpts: a Windows path's backslashes come doubled.
     EXPECT_EQ(error,
-              win32host::Excerpt(path) +
+              win32host::ExcerptPath(path) +
                   ":2: unknown key 'x' (keys are Enter, Left, Right, Up, Down, or - for none)");
     {
         std::ofstream out(path);
@@ -135,7 +135,7 @@ TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
     };
     for (const auto& bad : unreadable) {
         EXPECT_FALSE(win32host::LoadKeyScript(bad.path, script, error)) << bad.path;
-        EXPECT_EQ(error.rfind(win32host::Excerpt(bad.path) + bad.why, 0), 0u) << error;
+        EXPECT_EQ(error.rfind(win32host::ExcerptPath(bad.path) + bad.why, 0), 0u) << error;
     }
 }
 

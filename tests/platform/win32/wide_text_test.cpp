@@ -71,4 +71,15 @@ TEST(WideText, ExcerptShowsInputSafely) {
     EXPECT_EQ(win32host::Excerpt(std::string(10'000'000, 'x')), std::string(80, 'x') + ellipsis);
 }
 
+TEST(WideText, ExcerptPathShowsFoldersAsTheyAreTyped) {
+#ifdef _WIN32
+    EXPECT_EQ(win32host::ExcerptPath("C:\\Games\\Veerbird\\Bird.X"), "C:\\Games\\Veerbird\\Bird.X");
+#else
+    // A backslash is part of a file's name here, so it is escaped as in any text.
+    EXPECT_EQ(win32host::ExcerptPath("media/back\\slash.X"), "media/back\\\\slash.X");
+#endif
+    EXPECT_EQ(win32host::ExcerptPath("media/\x1b[31m.X"), "media/\\x1B[31m.X");
+    EXPECT_EQ(win32host::ExcerptPath("media/Bird.X", 3), "med\xe2\x80\xa6");
+}
+
 }  // namespace
