@@ -6,9 +6,7 @@ set(VEERBIRD_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package/${VEERBIRD_PACKAGE_NAME})
 set(VEERBIRD_PACKAGE_ZIP ${PROJECT_BINARY_DIR}/${VEERBIRD_PACKAGE_NAME}.zip)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
-set(VEERBIRD_PACKAGE_FONTS
-    /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
-    /usr/share/fonts/truetype/nanum/NanumGothic.ttf)
+set(VEERBIRD_PACKAGE_FONTS ${VEERBIRD_FONT_FILES})
 set(VEERBIRD_PACKAGE_MEDIA
     ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Ammo.X
     ${PROJECT_SOURCE_DIR}/media/Skies.dds)

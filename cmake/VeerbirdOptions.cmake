@@ -44,6 +44,12 @@ function(veerbird_target target)
   endif()
 endfunction()
 
+# The faces the game's text draws with, the files fontconfig picks for it on Debian: the Windows
+# package ships them in its fonts folder, and the Windows text tests find them beside themselves.
+set(VEERBIRD_FONT_FILES
+    /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
+    /usr/share/fonts/truetype/nanum/NanumGothic.ttf)
+
 # The exit code of a test program in which something skipped and nothing failed.
 set(VEERBIRD_SKIP_CODE 77)
 

@@ -34,4 +34,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 if(VEERBIRD_DEPS_PREFIX)
   set(ENV{PKG_CONFIG_LIBDIR} ${VEERBIRD_DEPS_PREFIX}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+  # The prefix's headers are the target's /usr/include: the header-only stb lives there too.
+  set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${VEERBIRD_DEPS_PREFIX}/include)
+  set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${VEERBIRD_DEPS_PREFIX}/include)
 endif()

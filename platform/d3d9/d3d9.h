@@ -251,7 +251,6 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_SCISSORTESTENABLE = 174,
     D3DRS_SRGBWRITEENABLE = 194,
     D3DRS_SEPARATEALPHABLENDENABLE = 206,
-    D3DRS_MAX = 210,  // one past the largest state we keep
 };
 
 enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1 };
@@ -294,7 +293,6 @@ enum D3DSAMPLERSTATETYPE : DWORD {
     D3DSAMP_MIPMAPLODBIAS = 8,
     D3DSAMP_MAXMIPLEVEL = 9,
     D3DSAMP_MAXANISOTROPY = 10,
-    D3DSAMP_MAX = 11,
 };
 enum D3DTEXTUREFILTERTYPE : DWORD {
     D3DTEXF_NONE = 0,
@@ -318,7 +316,6 @@ enum D3DTEXTURESTAGESTATETYPE : DWORD {
     D3DTSS_ALPHAARG2 = 6,
     D3DTSS_TEXCOORDINDEX = 11,
     D3DTSS_TEXTURETRANSFORMFLAGS = 24,
-    D3DTSS_MAX = 33,
 };
 enum D3DTEXTUREOP : DWORD {
     D3DTOP_DISABLE = 1,
@@ -339,11 +336,6 @@ enum D3DPRIMITIVETYPE : DWORD {
     D3DPT_TRIANGLESTRIP = 5,
     D3DPT_TRIANGLEFAN = 6,
 };
-
-// Texture stages and samplers that the device keeps state for.
-constexpr DWORD D3D_MAX_TEXTURE_STAGES = 8;
-// Lights that can be enabled at once.
-constexpr DWORD D3D_MAX_ACTIVE_LIGHTS = 8;
 
 struct D3DSURFACE_DESC {
     D3DFORMAT Format;
@@ -472,7 +464,7 @@ struct IDirect3DDevice9 : IUnknown {
     // Fails with D3DERR_INVALIDCALL while resources of the default pool exist.
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
     virtual HRESULT Present(const RECT* source, const RECT* dest, HWND window,
-                            const void* dirty) = 0;
+                            const RGNDATA* dirty) = 0;
 
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                   D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
@@ -555,3 +547,13 @@ struct IDirect3D9 : IUnknown {
 // the OpenGL backend; null when no OpenGL 3.3 driver can be found.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 #endif
+
+namespace platform {
+// The state our devices keep: one past the largest render, sampler and stage state they store,
+// and the stages and lights. The system's header has no such counts.
+constexpr DWORD kRenderStateCount = 210;
+constexpr DWORD kSamplerStateCount = 11;
+constexpr DWORD kStageStateCount = 33;
+constexpr DWORD kTextureStages = 8;
+constexpr DWORD kActiveLights = 8;
+}  // namespace platform

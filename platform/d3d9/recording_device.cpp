@@ -26,7 +26,7 @@ HRESULT RecordingDevice::OnReset(const D3DPRESENT_PARAMETERS& /*params*/) {
     return resetResult_;
 }
 
-HRESULT RecordingDevice::Present(const RECT*, const RECT*, HWND, const void*) {
+HRESULT RecordingDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     Log("Present");
     return InScene() ? D3DERR_INVALIDCALL : D3D_OK;
 }
@@ -44,8 +44,9 @@ HRESULT RecordingDevice::EndScene() {
 
 HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                                float z, DWORD stencil) {
-    Log("Clear %u %s 0x%x 0x%08x %.9g %u", count, rects ? "rects" : "null", flags, color, z,
-        stencil);
+    Log("Clear %u %s 0x%x 0x%08x %.9g %u", static_cast<unsigned>(count), rects ? "rects" : "null",
+        static_cast<unsigned>(flags), static_cast<unsigned>(color), z,
+        static_cast<unsigned>(stencil));
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
     return D3D_OK;
 }

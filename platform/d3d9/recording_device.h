@@ -13,7 +13,8 @@ class RecordingDevice final : public StateDevice {
   public:
     explicit RecordingDevice(const D3DPRESENT_PARAMETERS& params);
 
-    HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window,
+                    const RGNDATA* dirty) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/system_interfaces.h"
 
 namespace platform {
 
@@ -44,7 +45,7 @@ class ResourceState {
     std::unique_ptr<BackendData> backend_;
 };
 
-class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+class VertexBuffer final : public RefCounted<VertexBufferInterface> {
   public:
     VertexBuffer(StateDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     ~VertexBuffer() override;
@@ -66,7 +67,7 @@ class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
     bool locked_ = false;
 };
 
-class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
+class IndexBuffer final : public RefCounted<IndexBufferInterface> {
   public:
     IndexBuffer(StateDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     ~IndexBuffer() override;
@@ -89,7 +90,7 @@ class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
     bool locked_ = false;
 };
 
-class Texture final : public RefCounted<IDirect3DTexture9> {
+class Texture final : public RefCounted<TextureInterface> {
   public:
     struct Level {
         UINT width;

@@ -1,6 +1,8 @@
 #include "platform/d3d9/state_device.h"
 
+#include <cinttypes>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +34,11 @@ D3DLIGHT9 DefaultLight() {
 
 bool ValidPool(D3DPOOL pool) {
     return pool <= D3DPOOL_SCRATCH;
+}
+
+// An object's address for the call log: %p is written differently by each C runtime.
+std::uintptr_t Address(const void* object) {
+    return reinterpret_cast<std::uintptr_t>(object);
 }
 
 }  // namespace
@@ -71,7 +78,7 @@ void StateDevice::ResetStateToDefaults() {
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
 
-    for (DWORD s = 0; s < D3D_MAX_TEXTURE_STAGES; ++s) {
+    for (DWORD s = 0; s < kTextureStages; ++s) {
         DWORD* ss = state_.samplerStates[s];
         ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = ss[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
         ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
@@ -131,11 +138,11 @@ HRESULT StateDevice::GetDeviceCaps(D3DCAPS9* caps) {
     caps->DeviceType = type_;
     caps->AdapterOrdinal = adapter_;
     caps->MaxTextureWidth = caps->MaxTextureHeight = kMaxTextureSize;
-    caps->MaxActiveLights = D3D_MAX_ACTIVE_LIGHTS;
+    caps->MaxActiveLights = kActiveLights;
     caps->MaxPrimitiveCount = 0xFFFFFF;
     caps->MaxVertexIndex = 0xFFFFFF;
     caps->MaxStreams = 1;
-    caps->MaxSimultaneousTextures = D3D_MAX_TEXTURE_STAGES;
+    caps->MaxSimultaneousTextures = kTextureStages;
     return D3D_OK;
 }
 
@@ -189,7 +196,8 @@ void StateDevice::ResourceDestroyed(ResourceState* resource, const void* object)
 HRESULT StateDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                    D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                                    HANDLE* /*shared*/) {
-    Log("CreateTexture %u %u %u 0x%x %u %u", width, height, levels, usage, format, pool);
+    Log("CreateTexture %u %u %u 0x%x %u %u", width, height, levels, static_cast<unsigned>(usage),
+        format, pool);
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
@@ -203,13 +211,14 @@ HRESULT StateDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
                                FormatName(format), format));
         return D3DERR_INVALIDCALL;
     }
-    *texture = new Texture(this, width, height, levels, usage, format, pool);
+    *texture = new Texture(this, width, height, levels, static_cast<unsigned>(usage), format, pool);
     return D3D_OK;
 }
 
 HRESULT StateDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                         IDirect3DVertexBuffer9** buffer, HANDLE* /*shared*/) {
-    Log("CreateVertexBuffer %u 0x%x 0x%x %u", length, usage, fvf, pool);
+    Log("CreateVertexBuffer %u 0x%x 0x%x %u", length, static_cast<unsigned>(usage),
+        static_cast<unsigned>(fvf), pool);
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0 || length > kMaxBufferBytes || !ValidPool(pool)) {
@@ -222,7 +231,7 @@ HRESULT StateDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
 
 HRESULT StateDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                        IDirect3DIndexBuffer9** buffer, HANDLE* /*shared*/) {
-    Log("CreateIndexBuffer %u 0x%x %u %u", length, usage, format, pool);
+    Log("CreateIndexBuffer %u 0x%x %u %u", length, static_cast<unsigned>(usage), format, pool);
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0 || length > kMaxBufferBytes || !ValidPool(pool) ||
@@ -236,7 +245,8 @@ HRESULT StateDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
 }
 
 D3DMATRIX* StateDevice::TransformSlot(D3DTRANSFORMSTATETYPE state, std::uint32_t* bit) {
-    switch (state) {
+    // The system declares D3DTS_WORLD outside the enumeration, so switch on the number.
+    switch (static_cast<DWORD>(state)) {
         case D3DTS_WORLD:
             *bit = kDirtyWorld;
             return &state_.world;
@@ -289,8 +299,9 @@ HRESULT StateDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix
 
 HRESULT StateDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     if (!viewport) return D3DERR_INVALIDCALL;
-    Log("SetViewport %u %u %u %u %.9g %.9g", viewport->X, viewport->Y, viewport->Width,
-        viewport->Height, viewport->MinZ, viewport->MaxZ);
+    Log("SetViewport %u %u %u %u %.9g %.9g", static_cast<unsigned>(viewport->X),
+        static_cast<unsigned>(viewport->Y), static_cast<unsigned>(viewport->Width),
+        static_cast<unsigned>(viewport->Height), viewport->MinZ, viewport->MaxZ);
     if (viewport->X + viewport->Width > params_.BackBufferWidth ||
         viewport->Y + viewport->Height > params_.BackBufferHeight)
         return D3DERR_INVALIDCALL;
@@ -328,11 +339,11 @@ HRESULT StateDevice::SetLight(DWORD index, const D3DLIGHT9* l) {
     Log("SetLight %u type%u d(%.9g %.9g %.9g %.9g) s(%.9g %.9g %.9g %.9g) a(%.9g %.9g %.9g %.9g) "
         "pos(%.9g %.9g %.9g) dir(%.9g %.9g %.9g) range%.9g falloff%.9g att(%.9g %.9g %.9g) "
         "theta%.9g phi%.9g",
-        index, l->Type, l->Diffuse.r, l->Diffuse.g, l->Diffuse.b, l->Diffuse.a, l->Specular.r,
-        l->Specular.g, l->Specular.b, l->Specular.a, l->Ambient.r, l->Ambient.g, l->Ambient.b,
-        l->Ambient.a, l->Position.x, l->Position.y, l->Position.z, l->Direction.x, l->Direction.y,
-        l->Direction.z, l->Range, l->Falloff, l->Attenuation0, l->Attenuation1, l->Attenuation2,
-        l->Theta, l->Phi);
+        static_cast<unsigned>(index), l->Type, l->Diffuse.r, l->Diffuse.g, l->Diffuse.b,
+        l->Diffuse.a, l->Specular.r, l->Specular.g, l->Specular.b, l->Specular.a, l->Ambient.r,
+        l->Ambient.g, l->Ambient.b, l->Ambient.a, l->Position.x, l->Position.y, l->Position.z,
+        l->Direction.x, l->Direction.y, l->Direction.z, l->Range, l->Falloff, l->Attenuation0,
+        l->Attenuation1, l->Attenuation2, l->Theta, l->Phi);
     if (l->Type < D3DLIGHT_POINT || l->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
     LightSlot* slot = LightAt(index);
     if (!slot) return D3DERR_INVALIDCALL;
@@ -348,15 +359,15 @@ HRESULT StateDevice::GetLight(DWORD index, D3DLIGHT9* light) {
 }
 
 HRESULT StateDevice::LightEnable(DWORD index, BOOL enable) {
-    Log("LightEnable %u %d", index, enable);
+    Log("LightEnable %u %d", static_cast<unsigned>(index), enable);
     LightSlot* slot = LightAt(index);
     if (!slot) return D3DERR_INVALIDCALL;
     if (enable && !slot->enabled) {
         DWORD active = 0;
         for (const LightSlot& other : lights_) active += other.enabled ? 1 : 0;
-        if (active >= D3D_MAX_ACTIVE_LIGHTS) {
+        if (active >= kActiveLights) {
             log::Error(log::Format("IDirect3DDevice9::LightEnable: more than %u lights",
-                                   D3D_MAX_ACTIVE_LIGHTS));
+                                   static_cast<unsigned>(kActiveLights)));
             return D3DERR_INVALIDCALL;
         }
     }
@@ -372,20 +383,20 @@ HRESULT StateDevice::GetLightEnable(DWORD index, BOOL* enable) {
 }
 
 HRESULT StateDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    Log("SetRenderState %u %u", state, value);
-    if (state >= D3DRS_MAX) return D3DERR_INVALIDCALL;
+    Log("SetRenderState %u %u", state, static_cast<unsigned>(value));
+    if (state >= kRenderStateCount) return D3DERR_INVALIDCALL;
     Store(state_.renderStates[state], value, kDirtyRenderStates);
     return D3D_OK;
 }
 
 HRESULT StateDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (!value || state >= D3DRS_MAX) return D3DERR_INVALIDCALL;
+    if (!value || state >= kRenderStateCount) return D3DERR_INVALIDCALL;
     *value = state_.renderStates[state];
     return D3D_OK;
 }
 
 HRESULT StateDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-    if (!texture || stage >= D3D_MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
+    if (!texture || stage >= kTextureStages) return D3DERR_INVALIDCALL;
     *texture = state_.textures[stage];
     if (*texture) (*texture)->AddRef();
     return D3D_OK;
@@ -393,10 +404,10 @@ HRESULT StateDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 
 HRESULT StateDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (texture)
-        Log("SetTexture %u %p", stage, static_cast<void*>(texture));
+        Log("SetTexture %u 0x%" PRIxPTR, static_cast<unsigned>(stage), Address(texture));
     else
-        Log("SetTexture %u null", stage);
-    if (stage >= D3D_MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
+        Log("SetTexture %u null", static_cast<unsigned>(stage));
+    if (stage >= kTextureStages) return D3DERR_INVALIDCALL;
     Texture* t = nullptr;
     if (texture) {
         t = AsTexture(texture);
@@ -408,34 +419,36 @@ HRESULT StateDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
 
 HRESULT StateDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                           DWORD* value) {
-    if (!value || stage >= D3D_MAX_TEXTURE_STAGES || type >= D3DTSS_MAX) return D3DERR_INVALIDCALL;
+    if (!value || stage >= kTextureStages || type >= kStageStateCount) return D3DERR_INVALIDCALL;
     *value = state_.stageStates[stage][type];
     return D3D_OK;
 }
 
 HRESULT StateDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    Log("SetTextureStageState %u %u %u", stage, type, value);
-    if (stage >= D3D_MAX_TEXTURE_STAGES || type >= D3DTSS_MAX) return D3DERR_INVALIDCALL;
+    Log("SetTextureStageState %u %u %u", static_cast<unsigned>(stage), type,
+        static_cast<unsigned>(value));
+    if (stage >= kTextureStages || type >= kStageStateCount) return D3DERR_INVALIDCALL;
     Store(state_.stageStates[stage][type], value, kDirtyStages);
     return D3D_OK;
 }
 
 HRESULT StateDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-    if (!value || sampler >= D3D_MAX_TEXTURE_STAGES || type >= D3DSAMP_MAX)
+    if (!value || sampler >= kTextureStages || type >= kSamplerStateCount)
         return D3DERR_INVALIDCALL;
     *value = state_.samplerStates[sampler][type];
     return D3D_OK;
 }
 
 HRESULT StateDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    Log("SetSamplerState %u %u %u", sampler, type, value);
-    if (sampler >= D3D_MAX_TEXTURE_STAGES || type >= D3DSAMP_MAX) return D3DERR_INVALIDCALL;
+    Log("SetSamplerState %u %u %u", static_cast<unsigned>(sampler), type,
+        static_cast<unsigned>(value));
+    if (sampler >= kTextureStages || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
     Store(state_.samplerStates[sampler][type], value, kDirtySamplers);
     return D3D_OK;
 }
 
 HRESULT StateDevice::SetFVF(DWORD fvf) {
-    Log("SetFVF 0x%x", fvf);
+    Log("SetFVF 0x%x", static_cast<unsigned>(fvf));
     Store(state_.fvf, fvf, kDirtyStreams);
     return D3D_OK;
 }
@@ -449,7 +462,7 @@ HRESULT StateDevice::GetFVF(DWORD* fvf) {
 HRESULT StateDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                      UINT stride) {
     if (buffer)
-        Log("SetStreamSource %u %p %u %u", stream, static_cast<void*>(buffer), offset, stride);
+        Log("SetStreamSource %u 0x%" PRIxPTR " %u %u", stream, Address(buffer), offset, stride);
     else
         Log("SetStreamSource %u null %u %u", stream, offset, stride);
     if (stream != 0) return D3DERR_INVALIDCALL;
@@ -477,7 +490,7 @@ HRESULT StateDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffe
 
 HRESULT StateDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
     if (buffer)
-        Log("SetIndices %p", static_cast<void*>(buffer));
+        Log("SetIndices 0x%" PRIxPTR, Address(buffer));
     else
         Log("SetIndices null");
     IndexBuffer* ib = nullptr;

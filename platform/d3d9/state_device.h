@@ -8,21 +8,22 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/resources.h"
+#include "platform/d3d9/system_interfaces.h"
 #include "platform/log/log.h"
 
 namespace platform {
 
 // Everything a draw depends on, as the caller last set it.
 struct DeviceState {
-    DWORD renderStates[D3DRS_MAX];
-    DWORD samplerStates[D3D_MAX_TEXTURE_STAGES][D3DSAMP_MAX];
-    DWORD stageStates[D3D_MAX_TEXTURE_STAGES][D3DTSS_MAX];
+    DWORD renderStates[kRenderStateCount];
+    DWORD samplerStates[kTextureStages][kSamplerStateCount];
+    DWORD stageStates[kTextureStages][kStageStateCount];
     D3DMATRIX world;
     D3DMATRIX view;
     D3DMATRIX projection;
     D3DMATERIAL9 material;
     D3DVIEWPORT9 viewport;
-    Texture* textures[D3D_MAX_TEXTURE_STAGES];  // not referenced; cleared when a texture dies
+    Texture* textures[kTextureStages];  // not referenced; cleared when a texture dies
     DWORD fvf;
     VertexBuffer* streamSource;  // stream 0 only
     UINT streamOffset;
@@ -51,7 +52,7 @@ enum DirtyBits : std::uint32_t {
     kDirtyAll = 0xFFFFFFFFu,
 };
 
-class StateDevice : public RefCounted<IDirect3DDevice9> {
+class StateDevice : public RefCounted<DeviceInterface> {
   public:
     // d3d may be null (a device made without a Direct3D object); otherwise it is referenced.
     StateDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type,

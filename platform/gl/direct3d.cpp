@@ -110,7 +110,7 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         const DWORD size =
             static_cast<DWORD>(driver_.maxTextureSize > 0 ? driver_.maxTextureSize : 2048);
         caps->MaxTextureWidth = caps->MaxTextureHeight = size < 16384 ? size : 16384;
-        caps->MaxActiveLights = D3D_MAX_ACTIVE_LIGHTS;
+        caps->MaxActiveLights = platform::kActiveLights;
         caps->MaxPrimitiveCount = 0xFFFFFF;
         caps->MaxVertexIndex = 0xFFFFFF;
         caps->MaxStreams = 1;

@@ -342,7 +342,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     return D3D_OK;
 }
 
-HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) {
+HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) {
     Log("Present");
     if (InScene()) return D3DERR_INVALIDCALL;
     if (source || dest || window || dirty)

@@ -40,7 +40,8 @@ class GlDevice final : public StateDevice {
                             const D3DPRESENT_PARAMETERS& params, bool ownsWindow);
     ~GlDevice() override;
 
-    HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window,
+                    const RGNDATA* dirty) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,

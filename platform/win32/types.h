@@ -77,6 +77,9 @@ struct POINT {
     LONG y;
 };
 
+// A region, passed only as a pointer that the game leaves null.
+struct RGNDATA;
+
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 

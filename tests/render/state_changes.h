@@ -31,19 +31,19 @@ inline std::set<std::string> Between(const Snapshot& before, const Snapshot& aft
     std::set<std::string> changed;
     const platform::DeviceState& a = before.state;
     const platform::DeviceState& b = after.state;
-    for (DWORD i = 0; i < D3DRS_MAX; ++i) {
+    for (DWORD i = 0; i < platform::kRenderStateCount; ++i) {
         if (a.renderStates[i] != b.renderStates[i]) {
             changed.insert("render state " + std::to_string(i));
         }
     }
-    for (DWORD s = 0; s < D3D_MAX_TEXTURE_STAGES; ++s) {
+    for (DWORD s = 0; s < platform::kTextureStages; ++s) {
         const std::string stage = std::to_string(s);
-        for (DWORD i = 0; i < D3DSAMP_MAX; ++i) {
+        for (DWORD i = 0; i < platform::kSamplerStateCount; ++i) {
             if (a.samplerStates[s][i] != b.samplerStates[s][i]) {
                 changed.insert("sampler " + stage + " state " + std::to_string(i));
             }
         }
-        for (DWORD i = 0; i < D3DTSS_MAX; ++i) {
+        for (DWORD i = 0; i < platform::kStageStateCount; ++i) {
             if (a.stageStates[s][i] != b.stageStates[s][i]) {
                 changed.insert("stage " + stage + " state " + std::to_string(i));
             }

@@ -12,7 +12,7 @@ class LosableDevice final : public platform::StateDevice {
     LosableDevice(const D3DPRESENT_PARAMETERS& params, DeviceFaults& faults)
         : StateDevice(nullptr, D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, params), faults_(faults) {}
 
-    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override {
+    HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
         const int present = faults_.presents++;
         if (present == faults_.removedAtPresent) return kDeviceRemoved;
         if (faults_.lostAtPresents.count(present) != 0) {

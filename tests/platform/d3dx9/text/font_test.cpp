@@ -151,7 +151,7 @@ TEST_F(FontTest, GlyphQuadsAreWholePixelsWithTexelsOneToOne) {
                 D3DCOLOR texel;
                 std::memcpy(&texel, level.bits.data() + y * level.pitch + x * 4, 4);
                 EXPECT_EQ(texel & 0xFFFFFF, 0xFFFFFFu);
-                strongest = std::max(strongest, texel >> 24);
+                strongest = std::max(strongest, static_cast<unsigned>(texel >> 24));
             }
         }
         EXPECT_GT(strongest, 128u);

@@ -56,13 +56,13 @@ class SpriteTest : public testing_support::DeviceTest {
 
 // Every field a draw depends on, compared one by one so that padding plays no part.
 void ExpectSameState(const platform::DeviceState& before, const platform::DeviceState& after) {
-    for (DWORD i = 0; i < D3DRS_MAX; ++i)
+    for (DWORD i = 0; i < platform::kRenderStateCount; ++i)
         EXPECT_EQ(before.renderStates[i], after.renderStates[i]) << "render state " << i;
-    for (DWORD s = 0; s < D3D_MAX_TEXTURE_STAGES; ++s) {
-        for (DWORD i = 0; i < D3DSAMP_MAX; ++i)
+    for (DWORD s = 0; s < platform::kTextureStages; ++s) {
+        for (DWORD i = 0; i < platform::kSamplerStateCount; ++i)
             EXPECT_EQ(before.samplerStates[s][i], after.samplerStates[s][i])
                 << "sampler " << s << " state " << i;
-        for (DWORD i = 0; i < D3DTSS_MAX; ++i)
+        for (DWORD i = 0; i < platform::kStageStateCount; ++i)
             EXPECT_EQ(before.stageStates[s][i], after.stageStates[s][i])
                 << "stage " << s << " state " << i;
         EXPECT_EQ(before.textures[s], after.textures[s]) << "texture of stage " << s;

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,16 +65,19 @@ class TextureLoaderTest : public ::testing::Test {
     void SetUp() override {
         liveBefore_ = platform::LiveObjectCount();
         device_ = platform::CreateRecordingDevice();
-        char pattern[] = "/tmp/veerbird-texture-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("veerbird-texture-" + std::to_string(run.random_seed()) +
+                                           "-" + run.current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directories(dir));
+        dir_ = dir.string();
     }
     void TearDown() override {
         if (texture_) texture_->Release();
         EXPECT_EQ(device_->Release(), 0u);
         EXPECT_EQ(platform::LiveObjectCount(), liveBefore_) << "objects left alive";
-        for (const std::string& path : written_) std::remove(path.c_str());
-        rmdir(dir_.c_str());
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -83,7 +85,6 @@ class TextureLoaderTest : public ::testing::Test {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
-        written_.push_back(path);
         return path;
     }
 
@@ -133,7 +134,6 @@ class TextureLoaderTest : public ::testing::Test {
     IDirect3DTexture9* texture_ = nullptr;
     long liveBefore_ = 0;
     std::string dir_;
-    std::vector<std::string> written_;
 };
 
 TEST_F(TextureLoaderTest, KeepsTheFilesFormatInTheManagedPool) {
@@ -287,7 +287,6 @@ TEST_F(TextureLoaderTest, CommonImagesAreRecognisedByContentNotName) {
         SCOPED_TRACE(c.name);
         std::string path = dir_ + "/" + c.name;
         ASSERT_NE(c.write(path.c_str(), rgba), 0);
-        written_.push_back(path);
         ASSERT_EQ(LoadFile(path), D3D_OK);
         EXPECT_EQ(Desc(0).Format, D3DFMT_A8R8G8B8);
         EXPECT_EQ(Desc(0).Width, 2u);
