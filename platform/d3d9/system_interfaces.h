@@ -1,7 +1,7 @@
-// The interfaces our devices and resources derive from. On Linux they are our own
-// declarations, which hold exactly what we implement. The system's on Windows declare more:
+// The interfaces our Direct3D objects, devices and resources derive from. On Linux they are our
+// own declarations, which hold exactly what we implement. The system's on Windows declare more:
 // there the rest of each interface answers with a refusal and a "fixme" line, so that the
-// recording device and its resources build, and run the loaders' tests, on both.
+// recording device, its resources and the tests' fakes build, and the tests run, on both.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
@@ -211,6 +211,28 @@ class DeviceInterface : public IDirect3DDevice9 {
     HRESULT CreateQuery(D3DQUERYTYPE, IDirect3DQuery9**) override { return Refuse("CreateQuery"); }
 };
 
+class Direct3DInterface : public IDirect3D9 {
+  private:
+    static HRESULT Refuse(const char* method) { return detail::RefuseCall("IDirect3D9", method); }
+
+  public:
+    HRESULT RegisterSoftwareDevice(void*) override { return Refuse("RegisterSoftwareDevice"); }
+    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE,
+                                       DWORD*) override {
+        return Refuse("CheckDeviceMultiSampleType");
+    }
+    HRESULT CheckDepthStencilMatch(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT) override {
+        return Refuse("CheckDepthStencilMatch");
+    }
+    HRESULT CheckDeviceFormatConversion(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) override {
+        return Refuse("CheckDeviceFormatConversion");
+    }
+    HMONITOR GetAdapterMonitor(UINT) override {
+        Refuse("GetAdapterMonitor");
+        return nullptr;
+    }
+};
+
 // What every resource adds to its interface: private data, priority and preloading.
 template <typename I>
 class ResourceInterface : public I {
@@ -254,6 +276,7 @@ using IndexBufferInterface = ResourceInterface<IDirect3DIndexBuffer9>;
 
 #else
 
+using Direct3DInterface = IDirect3D9;
 using DeviceInterface = IDirect3DDevice9;
 using TextureInterface = IDirect3DTexture9;
 using VertexBufferInterface = IDirect3DVertexBuffer9;

@@ -38,7 +38,7 @@ struct FakeDirect3DConfig {
     DeviceFaults* faults = nullptr;
 };
 
-class FakeDirect3D final : public platform::RefCounted<IDirect3D9> {
+class FakeDirect3D final : public platform::RefCounted<platform::Direct3DInterface> {
   public:
     explicit FakeDirect3D(const FakeDirect3DConfig& config) : config_(config) {}
 
