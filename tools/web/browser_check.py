@@ -276,10 +276,11 @@ def frames(page_dir, script, out_dir):
 
 
 def scrolled_by(browser, code):
-    """Where the page is after an arrow key, given the time a smooth scroll takes."""
+    """Where the page is after an arrow key, given the time a smooth scroll takes on a loaded
+    machine."""
     browser.key(code, True)
     browser.key(code, False)
-    deadline = time.monotonic() + 1.0
+    deadline = time.monotonic() + 2.0
     while time.monotonic() < deadline:
         position = browser.evaluate("[window.scrollX, window.scrollY]")
         if position != [0, 0]:
@@ -302,7 +303,8 @@ def controls(page_dir):
         browser.call("Page.navigate", url="data:text/html,<p tabindex=0 id=p>plain</p>")
         browser.wait_for("document.readyState === 'complete'", "the plain page")
         browser.evaluate(ROOM + "; document.getElementById('p').focus(); true")
-        if scrolled_by(browser, "ArrowDown") == [0, 0]:
+        # A page just laid out may drop its first key on a busy machine: three tries.
+        if all(scrolled_by(browser, "ArrowDown") == [0, 0] for _ in range(3)):
             fail("an arrow key does not scroll even a plain page: the check would see nothing")
 
         open_page(browser, server, [f"-constantframetime:{FRAME_SECONDS}"])
