@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libstb-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev fonts-nanum fonts-liberation2 libgl1-mesa-dri libegl-mesa0
   clang-format dpkg-dev xvfb
-  mingw-w64 libz-mingw-w64-dev wine64
+  mingw-w64 libz-mingw-w64-dev wine64 xdotool
   emscripten chromium python3-fonttools
 )
 

@@ -3,7 +3,8 @@
 # (tools/build-windows.sh), runs the windowless tests built for Windows, checks that the Windows
 # simulator writes the Linux simulator's traces byte for byte (the real C runtime's rand and
 # the floats of both builds), and has the packaged game play the reference script and capture
-# the reference frames, compared by the Linux build's captured-frames test.
+# the reference frames, compared by the Linux build's captured-frames test, then plays a whole
+# game with the real keyboard (xdotool).
 #   bash tools/ci/windows.sh   (after the Linux build in ./build, as .ci/run makes it)
 set -euo pipefail
 
@@ -102,6 +103,17 @@ else
   fi
 fi
 step "frames done"
+
+# A whole game with the real keyboard, from the unpacked folder.
+if python3 "$root/tools/ci/keyboard_game.py" "$wine" "$game" \
+    "$root/tests/render/reference/title.png"; then
+  echo "windows: PASS a game played with the keyboard"
+else
+  echo "windows: FAIL a game played with the keyboard:"
+  cat "$game/keyboard.log" 2>/dev/null | grep -v "not written" | head -20 || true
+  failed=1
+fi
+step "keyboard game done"
 
 [ "$failed" -eq 0 ] || { echo "windows: FAILED" >&2; exit 1; }
 echo "windows: every check passed in $((SECONDS - started)) s"
