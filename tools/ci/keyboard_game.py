@@ -2,8 +2,9 @@
 """A whole game played with the real keyboard: the game runs under Wine on an X server, and
 xdotool presses its keys, which reach it through the system's GetAsyncKeyState. The game
 captures a frame every few frames; each is read as the title, play or the result, and the
-screens must come in the game's order: Enter starts a game, the bird is shot down, Enter goes
-back to the title, and Escape quits.
+screens must come in the game's order: Alt+Enter goes full screen and back with the title still
+drawn, Enter starts a game, the bird is shot down, Enter goes back to the title, and Escape
+quits.
 
     keyboard_game.py WINE GAME_DIR TITLE_REFERENCE_PNG
 
@@ -112,11 +113,30 @@ def screen(path, title):
     return "unknown"
 
 
-def key(window, name, seconds=0.15):
+def key(window, *names, seconds=0.15):
+    """Holds the keys, pressed in order, for a while; released in the other order."""
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-    subprocess.run(["xdotool", "keydown", name], check=True)
+    for name in names:
+        subprocess.run(["xdotool", "keydown", name], check=True)
     time.sleep(seconds)
-    subprocess.run(["xdotool", "keyup", name], check=True)
+    for name in reversed(names):
+        subprocess.run(["xdotool", "keyup", name], check=True)
+
+
+def size_of(window):
+    """The window's width and height on the X server."""
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                           capture_output=True, text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in shell.split())
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def wait_for_size(window, wanted, what):
+    deadline = time.monotonic() + 10
+    while size_of(window) != wanted:
+        if time.monotonic() > deadline:
+            fail(f"{what}: the window is {size_of(window)}, not {wanted}")
+        time.sleep(0.1)
 
 
 def main():
@@ -144,21 +164,21 @@ def main():
             seen.append((frame, screen(os.path.join(game_dir, names[frame]), title)))
         return seen[-1]
 
-    def wait_for(wanted, seconds):
-        """The first frame seen showing one of the wanted screens."""
+    def wait_for(wanted, seconds, after=0):
+        """The first frame seen, past a frame, showing one of the wanted screens."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if game.poll() is not None:
                 fail(f"the game exited with {game.returncode} while waiting for {wanted}; "
                      f"screens seen: {seen}")
             frame, kind = newest()
-            if kind in wanted:
+            if kind in wanted and frame > after:
                 return frame
             time.sleep(0.2)
         fail(f"no {wanted} screen within {seconds} s; screens seen: {seen}")
 
     try:
-        wait_for(["title"], 60)
+        first = wait_for(["title"], 60)
         window = None
         for _ in range(50):
             found = subprocess.run(["xdotool", "search", "--name", "Veerbird"],
@@ -169,9 +189,20 @@ def main():
             time.sleep(0.1)
         if window is None:
             fail("the game's window was not found")
+        # Alt+Enter: full screen, a window over the whole display, and back; the game goes on.
+        display = tuple(int(v) for v in subprocess.run(
+            ["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+            check=True).stdout.split())
+        windowed = size_of(window)
+        key(window, "alt", "Return")
+        wait_for_size(window, display, "Alt+Enter from a window")
+        full = wait_for(["title"], 20, first)
+        key(window, "alt", "Return")
+        wait_for_size(window, windowed, "Alt+Enter from full screen")
+        wait_for(["title"], 20, full)
         key(window, "Return")
         started = wait_for(["play"], 20)
-        key(window, "Left", 1.0)  # the bird veers; the game goes on to the end all the same
+        key(window, "Left", seconds=1.0)  # the bird veers; the game goes on to the end all the same
         shot = wait_for(["result"], 120)
         # Back to the title, where Enter, if still held, starts the next game at once.
         key(window, "Return")
@@ -187,7 +218,8 @@ def main():
         # The captures still to come are not written, and a run that misses one says so.
         if code != 12 or not ended:
             fail(f"the game exited with {code} after Escape, not with the unwritten captures")
-        print(f"keyboard_game: title, Enter, play from frame {started}, shot down by frame {shot}"
+        print(f"keyboard_game: title, Alt+Enter to {display[0]}x{display[1]} and back to "
+              f"{windowed[0]}x{windowed[1]}, Enter, play from frame {started}, shot down by frame {shot}"
               f", Enter, a new start by frame {back}, Escape quit after frame {ended.group(1)}")
     finally:
         if game.poll() is None:
