@@ -2,9 +2,9 @@
 """A whole game played with the real keyboard: the game runs under Wine on an X server, and
 xdotool presses its keys, which reach it through the system's GetAsyncKeyState. The game
 captures a frame every few frames; each is read as the title, play or the result, and the
-screens must come in the game's order: Alt+Enter goes full screen and back with the title still
-drawn, Enter starts a game, the bird is shot down, Enter goes back to the title, and Escape
-quits.
+screens must come in the game's order: Enter starts a game, Left sets the bird flying (the sky
+moves behind it), Alt+Enter goes full screen and back while the game goes on, the bird is shot
+down, Enter goes back to the title, and Escape quits.
 
     keyboard_game.py WINE GAME_DIR TITLE_REFERENCE_PNG
 
@@ -113,6 +113,31 @@ def screen(path, title):
     return "unknown"
 
 
+def column_profile(image):
+    """The brightness of each column, summed over rows clear of the record and the bird."""
+    width, height, channels, rows = image
+    profile = [0] * width
+    for y in list(range(60, 260)) + list(range(340, height)):
+        row = rows[y]
+        for x in range(width):
+            profile[x] += row[x * channels + 1]
+    return profile
+
+
+def sky_shift(image, reference, most=500):
+    """How many pixels right of the reference's the sky lies, by the columns' brightness: the
+    camera follows the bird, so the sky moves right when the bird flies left."""
+    moved, still = column_profile(image), column_profile(reference)
+    width = len(moved)
+    best = None
+    for shift in range(-most, most + 1):
+        lo, hi = max(0, shift), min(width, width + shift)
+        error = sum(abs(moved[x] - still[x - shift]) for x in range(lo, hi)) / (hi - lo)
+        if best is None or error < best[0]:
+            best = (error, shift)
+    return best[1]
+
+
 def key(window, *names, seconds=0.15):
     """Holds the keys, pressed in order, for a while; released in the other order."""
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
@@ -178,7 +203,7 @@ def main():
         fail(f"no {wanted} screen within {seconds} s; screens seen: {seen}")
 
     try:
-        first = wait_for(["title"], 60)
+        wait_for(["title"], 60)
         window = None
         for _ in range(50):
             found = subprocess.run(["xdotool", "search", "--name", "Veerbird"],
@@ -189,20 +214,31 @@ def main():
             time.sleep(0.1)
         if window is None:
             fail("the game's window was not found")
-        # Alt+Enter: full screen, a window over the whole display, and back; the game goes on.
+        key(window, "Return")
+        started = wait_for(["play"], 20)
+        # The bird starts still; Left sets it flying left, and the sky moves right behind it.
+        key(window, "Left", seconds=0.5)
+        released = max(f for f, n in names.items() if os.path.exists(os.path.join(game_dir, n)))
+        after = released + STRIDE
+        while not os.path.exists(os.path.join(game_dir, names[after + STRIDE])):
+            if game.poll() is not None:
+                fail(f"the game exited with {game.returncode} after Left")
+            time.sleep(0.1)
+        shift = sky_shift(read_png(os.path.join(game_dir, names[after])), title)
+        if screen(os.path.join(game_dir, names[after]), title) != "play" or shift < 40:
+            fail(f"after Left the sky moved {shift} pixels right by frame {after}, not 40 or more")
+        # Alt+Enter, in play, where Enter alone does nothing: full screen, a window over the
+        # whole display, and back, while the game goes on.
         display = tuple(int(v) for v in subprocess.run(
             ["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
             check=True).stdout.split())
         windowed = size_of(window)
         key(window, "alt", "Return")
         wait_for_size(window, display, "Alt+Enter from a window")
-        full = wait_for(["title"], 20, first)
+        full = wait_for(["play", "result"], 20, after)
         key(window, "alt", "Return")
         wait_for_size(window, windowed, "Alt+Enter from full screen")
-        wait_for(["title"], 20, full)
-        key(window, "Return")
-        started = wait_for(["play"], 20)
-        key(window, "Left", seconds=1.0)  # the bird veers; the game goes on to the end all the same
+        wait_for(["play", "result"], 20, full)
         shot = wait_for(["result"], 120)
         # Back to the title, where Enter, if still held, starts the next game at once.
         key(window, "Return")
@@ -218,8 +254,9 @@ def main():
         # The captures still to come are not written, and a run that misses one says so.
         if code != 12 or not ended:
             fail(f"the game exited with {code} after Escape, not with the unwritten captures")
-        print(f"keyboard_game: title, Alt+Enter to {display[0]}x{display[1]} and back to "
-              f"{windowed[0]}x{windowed[1]}, Enter, play from frame {started}, shot down by frame {shot}"
+        print(f"keyboard_game: title, Enter, play from frame {started}, Left moved the sky "
+              f"{shift} px right by frame {after}, Alt+Enter to {display[0]}x{display[1]} and "
+              f"back to {windowed[0]}x{windowed[1]}, shot down by frame {shot}"
               f", Enter, a new start by frame {back}, Escape quit after frame {ended.group(1)}")
     finally:
         if game.poll() is None:
