@@ -211,7 +211,7 @@ HRESULT StateDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
                                FormatName(format), format));
         return D3DERR_INVALIDCALL;
     }
-    *texture = new Texture(this, width, height, levels, static_cast<unsigned>(usage), format, pool);
+    *texture = new Texture(this, width, height, levels, usage, format, pool);
     return D3D_OK;
 }
 
