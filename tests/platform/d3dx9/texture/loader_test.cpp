@@ -65,13 +65,13 @@ class TextureLoaderTest : public ::testing::Test {
     void SetUp() override {
         liveBefore_ = platform::LiveObjectCount();
         device_ = platform::CreateRecordingDevice();
-        const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                          ("veerbird-texture-" + std::to_string(run.random_seed()) +
-                                           "-" + run.current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(std::filesystem::create_directories(dir));
-        dir_ = dir.string();
+        // A folder of this test's own: creating it is what claims it, as mkdtemp does.
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        for (int n = 0; dir_.empty() && n < 1000; ++n) {
+            const std::filesystem::path dir = temp / ("veerbird-texture-" + std::to_string(n));
+            if (std::filesystem::create_directory(dir)) dir_ = dir.string();
+        }
+        ASSERT_FALSE(dir_.empty()) << "no folder of its own in " << temp;
     }
     void TearDown() override {
         if (texture_) texture_->Release();
