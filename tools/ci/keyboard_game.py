@@ -98,8 +98,8 @@ def differing_pixels(image, reference, x0, y0, x1, y1):
     return count
 
 
-def screen(path, title):
-    image = read_png(path)
+def screen(image, title):
+    """Which of the game's screens a decoded capture shows."""
     if image[:2] != title[:2]:
         return f"a {image[0]}x{image[1]} frame"
     if bright_pixels(image, 4, 4, 120, 40) >= 20:  # the record, top left, shows only in play
@@ -166,7 +166,7 @@ def wait_for_size(window, wanted, what):
 
 def main():
     if len(sys.argv) != 4:
-        fail(__doc__.strip().splitlines()[-3].strip())
+        fail("usage: keyboard_game.py WINE GAME_DIR TITLE_REFERENCE_PNG")
     wine, game_dir, title_path = sys.argv[1:]
     title = read_png(title_path)
     names = {frame: f"key-{frame}.png" for frame in range(STRIDE, LAST_FRAME, STRIDE)}
@@ -186,7 +186,8 @@ def main():
             return None, None
         frame = sorted(done)[-2]  # the one before the newest is surely written whole
         if not seen or seen[-1][0] != frame:
-            seen.append((frame, screen(os.path.join(game_dir, names[frame]), title)))
+            image = read_png(os.path.join(game_dir, names[frame]))
+            seen.append((frame, screen(image, title)))
         return seen[-1]
 
     def wait_for(wanted, seconds, after=0):
@@ -224,8 +225,9 @@ def main():
             if game.poll() is not None:
                 fail(f"the game exited with {game.returncode} after Left")
             time.sleep(0.1)
-        shift = sky_shift(read_png(os.path.join(game_dir, names[after])), title)
-        if screen(os.path.join(game_dir, names[after]), title) != "play" or shift < 40:
+        image = read_png(os.path.join(game_dir, names[after]))
+        shift = sky_shift(image, title)
+        if screen(image, title) != "play" or shift < 40:
             fail(f"after Left the sky moved {shift} pixels right by frame {after}, not 40 or more")
         # Alt+Enter, in play, where Enter alone does nothing: full screen, a window over the
         # whole display, and back, while the game goes on.
