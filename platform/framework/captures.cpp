@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/framework/framework_state.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform::framework {
 
@@ -14,7 +14,7 @@ void CaptureFrame(long frame, bool drawn) {
         if (request.frame != frame) continue;
         if (!drawn) {
             log::Error(log::Format("Frame %ld was not drawn; %s not written.", frame,
-                                   win32host::ExcerptPath(request.path).c_str()));
+                                   platform::io::ExcerptPath(request.path).c_str()));
             f.loop.captureFailed = true;
         } else if (FAILED(PlatformBackend().WriteCapture(f.device.device, request.path))) {
             f.loop.captureFailed = true;  // the writer has said why
@@ -30,7 +30,7 @@ void ReportUnreachedCaptures() {
         if (request.frame < f.loop.frameMoves) continue;
         log::Error(log::Format("The run ended after %ld frames, before frame %ld; %s not written.",
                                f.loop.frameMoves, request.frame,
-                               win32host::ExcerptPath(request.path).c_str()));
+                               platform::io::ExcerptPath(request.path).c_str()));
         f.loop.captureFailed = true;
     }
 }

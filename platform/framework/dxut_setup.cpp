@@ -7,9 +7,9 @@
 #include "platform/framework/device_lifecycle.h"
 #include "platform/framework/errors.h"
 #include "platform/framework/framework_state.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/win32/host.h"
-#include "platform/win32/wide_text.h"
 
 using namespace platform::framework;
 
@@ -133,7 +133,7 @@ void DXUTSetCursorSettings(bool showCursorWhenFullScreen, bool clipCursorWhenFul
 HRESULT DXUTCreateWindow(const WCHAR* title, HINSTANCE /*hInstance*/, HICON hIcon, HMENU /*hMenu*/,
                          int x, int y) {
     Framework& f = Instance();
-    if (title) f.reporting.title = win32host::Utf8FromWide(title);
+    if (title) f.reporting.title = platform::io::Utf8FromWide(title);
     f.reporting.titleKnown = true;
     ReportPending();
     if (f.loop.failed) return DXUTERR_INVALIDCALL;

@@ -1,5 +1,5 @@
 #include "platform/framework/keys.h"
-#include "platform/win32/key_script.h"
+#include "platform/io/key_script.h"
 
 namespace platform::framework {
 
@@ -7,20 +7,20 @@ namespace {
 
 class ScriptFromFile final : public ScriptedKeys {
   public:
-    explicit ScriptFromFile(win32host::KeyScript script) : script_(std::move(script)) {}
+    explicit ScriptFromFile(platform::io::KeyScript script) : script_(std::move(script)) {}
     bool Held(int virtualKey, long frame) const override {
         return frame >= 0 && script_.KeysAt(static_cast<std::uint64_t>(frame)).Holds(virtualKey);
     }
 
   private:
-    win32host::KeyScript script_;
+    platform::io::KeyScript script_;
 };
 
 }  // namespace
 
 std::unique_ptr<ScriptedKeys> LoadScriptedKeys(const std::string& path, std::string* error) {
-    win32host::KeyScript script;
-    if (!win32host::LoadKeyScript(path, script, *error)) return nullptr;
+    platform::io::KeyScript script;
+    if (!platform::io::LoadKeyScript(path, script, *error)) return nullptr;
     return std::make_unique<ScriptFromFile>(std::move(script));
 }
 

@@ -10,7 +10,7 @@
 #ifdef _WIN32
 #include <cstdio>
 
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void UseParentConsole() {
 int wmain(int argc, wchar_t** argv) {
     UseParentConsole();
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(win32host::Utf8FromWide(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(platform::io::Utf8FromWide(argv[i]));
 #else
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace platform::framework {
 
@@ -43,9 +43,9 @@ class Parser {
     Parser(Options* options, ParseResult* result) : options_(options), result_(result) {}
 
     bool Parse(const std::string& arg) {
-        arg_ = win32host::Excerpt(arg);
+        arg_ = platform::io::Excerpt(arg);
         if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) {
-            result_->warnings.push_back("Ignoring argument \"" + win32host::Excerpt(arg) +
+            result_->warnings.push_back("Ignoring argument \"" + platform::io::Excerpt(arg) +
                                         "\": options start with - or /.");
             return true;
         }
@@ -259,7 +259,7 @@ std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {
             quoted = !quoted;
             inArgument = true;
         } else if (!quoted && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r')) {
-            if (inArgument) args.push_back(win32host::Utf8FromWide(current.c_str()));
+            if (inArgument) args.push_back(platform::io::Utf8FromWide(current.c_str()));
             current.clear();
             inArgument = false;
         } else {
@@ -267,7 +267,7 @@ std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {
             inArgument = true;
         }
     }
-    if (inArgument) args.push_back(win32host::Utf8FromWide(current.c_str()));
+    if (inArgument) args.push_back(platform::io::Utf8FromWide(current.c_str()));
     return args;
 }
 

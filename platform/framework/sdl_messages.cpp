@@ -1,7 +1,7 @@
 #include "platform/framework/sdl_input.h"
 
 #include "platform/framework/options.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace platform::framework {
 
@@ -118,7 +118,7 @@ void AppendKey(const SDL_KeyboardEvent& key, std::vector<WindowMessage>* out) {
 }
 
 void AppendText(const char* utf8, std::vector<WindowMessage>* out) {
-    for (wchar_t c : win32host::WideFromUtf8(utf8))
+    for (wchar_t c : platform::io::WideFromUtf8(utf8))
         out->push_back({WM_CHAR, static_cast<WPARAM>(c), 1});
 }
 

@@ -10,9 +10,9 @@
 #include "platform/framework/backend.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/png/png_file.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform::framework {
 
@@ -64,7 +64,7 @@ std::string LastErrorText() {
     FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string result = text ? win32host::Utf8FromWide(text) : std::string();
+    std::string result = text ? platform::io::Utf8FromWide(text) : std::string();
     if (text) LocalFree(text);
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
                                result.back() == ' ' || result.back() == '.'))
@@ -103,8 +103,8 @@ class Win32Backend final : public Backend {
 
     bool ShowErrorBox(const std::string& caption, const std::string& text) override {
         if (headless_) return false;
-        const std::wstring wideCaption = win32host::WideFromUtf8(caption);
-        const std::wstring wideText = win32host::WideFromUtf8(text);
+        const std::wstring wideCaption = platform::io::WideFromUtf8(caption);
+        const std::wstring wideText = platform::io::WideFromUtf8(text);
         return MessageBoxW(window_, wideText.c_str(), wideCaption.c_str(),
                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND) != 0;
     }
@@ -128,7 +128,7 @@ class Win32Backend final : public Backend {
         classRegistered_ = true;
         requestedX_ = request.x;
         requestedY_ = request.y;
-        const std::wstring title = win32host::WideFromUtf8(request.title);
+        const std::wstring title = platform::io::WideFromUtf8(request.title);
         // Hidden until the device exists, so the first thing shown is a frame; the device's
         // settings size it.
         window_ = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowedStyle, CW_USEDEFAULT,
@@ -262,12 +262,13 @@ class Win32Backend final : public Backend {
         std::string why;
         HRESULT hr = ReadBackBuffer(device, &rgba, &width, &height, &why);
         if (FAILED(hr)) {
-            log::Error("Could not read the frame for " + win32host::ExcerptPath(path) + ": " + why);
+            log::Error("Could not read the frame for " + platform::io::ExcerptPath(path) + ": " +
+                       why);
             return hr;
         }
         std::string error;
         if (!WritePngFile(path, width, height, rgba.data(), PngChannels::kRgb, error)) {
-            log::Error("Could not write " + win32host::ExcerptPath(path) + ": " + error);
+            log::Error("Could not write " + platform::io::ExcerptPath(path) + ": " + error);
             return E_FAIL;
         }
         return S_OK;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/gl/gl_device.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/png/png_file.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform::gl {
 
@@ -42,8 +42,8 @@ HRESULT WriteBackBufferPng(IDirect3DDevice9* device, const char* path) {
     }
     std::string error;
     if (!WritePngFile(path, width, height, rgba.data(), PngChannels::kRgb, error)) {
-        log::Error(log::Format("Capture: cannot write %s: %s", win32host::ExcerptPath(path).c_str(),
-                               error.c_str()));
+        log::Error(log::Format("Capture: cannot write %s: %s",
+                               platform::io::ExcerptPath(path).c_str(), error.c_str()));
         return E_FAIL;
     }
     return S_OK;

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace fake {
 
@@ -223,7 +223,7 @@ INT FakeFont::DrawTextW(ID3DXSprite* sprite, LPCWSTR text, INT count, LPRECT rec
     Draw draw;
     draw.isText = true;
     const std::size_t length = count < 0 ? std::wcslen(text) : static_cast<std::size_t>(count);
-    draw.text = win32host::Utf8FromWide(std::wstring(text, length).c_str());
+    draw.text = platform::io::Utf8FromWide(std::wstring(text, length).c_str());
     draw.rect = *rect;
     draw.format = format;
     draw.color = color;
@@ -269,7 +269,7 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
     // Asked for, the effect instances come back too, and must then be released.
     if (effectInstances) *effectInstances = new fake::FakeBuffer(count * 16);
     if (numMaterials) *numMaterials = static_cast<DWORD>(count);
-    *mesh = new fake::FakeMesh(device, win32host::Utf8FromWide(fileName), faces, 4, 24, options,
+    *mesh = new fake::FakeMesh(device, platform::io::Utf8FromWide(fileName), faces, 4, 24, options,
                                D3DFVF_XYZ | D3DFVF_NORMAL, file->second.subsets, adjacencyData);
     return S_OK;
 }
@@ -293,7 +293,7 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
     if (!scene->textureLoads) return D3DXERR_INVALIDDATA;
     const HRESULT hr =
         device->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture, nullptr);
-    if (SUCCEEDED(hr)) scene->texturesMade[win32host::Utf8FromWide(fileName)] = *texture;
+    if (SUCCEEDED(hr)) scene->texturesMade[platform::io::Utf8FromWide(fileName)] = *texture;
     return hr;
 }
 
@@ -305,7 +305,7 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     if (!scene->fontCreates) return E_FAIL;
     *font = new fake::FakeFont(
         device, {height, width, weight, mipLevels, italic, charSet, outputPrecision, quality,
-                 pitchAndFamily, win32host::Utf8FromWide(faceName)});
+                 pitchAndFamily, platform::io::Utf8FromWide(faceName)});
     return S_OK;
 }
 

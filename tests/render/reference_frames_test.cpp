@@ -18,9 +18,9 @@
 #include "platform/d3d9/unknown.h"
 #include "platform/gl/capture.h"
 #include "platform/gl/offscreen.h"
+#include "platform/io/key_script.h"
 #include "platform/png/png_file.h"
 #include "platform/win32/host.h"
-#include "platform/win32/key_script.h"
 #include "render/camera.h"
 #include "render/render_frame.h"
 #include "tests/render/frame_compare.h"
@@ -50,7 +50,7 @@ const Capture kCaptures[] = {
 };
 
 struct HeldKeys {
-    win32host::KeySet keys;
+    platform::io::KeySet keys;
 };
 
 bool HeldThisFrame(int virtualKey, void* context) {
@@ -62,7 +62,7 @@ class ReferenceFramesTest : public ::testing::Test {
     void SetUp() override {
         liveBefore_ = platform::LiveObjectCount();
         std::string error;
-        ASSERT_TRUE(win32host::LoadKeyScript(kReferenceDir + "/script.txt", script_, error))
+        ASSERT_TRUE(platform::io::LoadKeyScript(kReferenceDir + "/script.txt", script_, error))
             << error;
         win32host::SetKeySource(&HeldThisFrame, &held_);
         // The framework's run starts from a generator nobody has seeded or drawn from.
@@ -117,7 +117,7 @@ class ReferenceFramesTest : public ::testing::Test {
 
   private:
     long liveBefore_ = 0;
-    win32host::KeyScript script_;
+    platform::io::KeyScript script_;
     HeldKeys held_;
 };
 

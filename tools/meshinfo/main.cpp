@@ -12,7 +12,7 @@
 
 #include "platform/d3d9/tool_device.h"
 #include "platform/d3dx9/d3dx9.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string Number(float v) {
 
 // A JSON string of any bytes: invalid UTF-8 becomes U+FFFD, so the output is always valid.
 std::string Quoted(const char* text) {
-    const std::string valid = win32host::Utf8FromWide(win32host::WideFromUtf8(text).c_str());
+    const std::string valid = platform::io::Utf8FromWide(platform::io::WideFromUtf8(text).c_str());
     std::string out = "\"";
     for (const char ch : valid) {
         const auto c = static_cast<unsigned char>(ch);
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     DWORD materialCount = 0;
     ID3DXMesh* mesh = nullptr;
     int status = 1;
-    HRESULT hr = D3DXLoadMeshFromXW(win32host::WideFromUtf8(argv[1]).c_str(), D3DXMESH_MANAGED,
+    HRESULT hr = D3DXLoadMeshFromXW(platform::io::WideFromUtf8(argv[1]).c_str(), D3DXMESH_MANAGED,
                                     device, &adjacency, &materials, nullptr, &materialCount, &mesh);
     if (SUCCEEDED(hr)) {
         hr = mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE,

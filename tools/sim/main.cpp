@@ -10,9 +10,9 @@
 
 #include "app/globals.h"
 #include "game/game.h"
+#include "platform/io/key_script.h"
+#include "platform/io/wide_text.h"
 #include "platform/win32/host.h"
-#include "platform/win32/key_script.h"
-#include "platform/win32/wide_text.h"
 #include "tools/sim/trace.h"
 
 namespace {
@@ -53,7 +53,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         const bool takesValue = name == "--frames" || name == "--frame-ms" ||
                                 name == "--start-ms" || name == "--script" || name == "--trace";
         if (!takesValue) {
-            error = "unknown option '" + win32host::Excerpt(name) + "'; " + kUsage;
+            error = "unknown option '" + platform::io::Excerpt(name) + "'; " + kUsage;
             return false;
         }
         if (i + 1 >= argc) {
@@ -64,14 +64,14 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         std::uint64_t number = 0;
         if (name == "--frames") {
             if (!ParseWhole(value, UINT64_MAX, number)) {
-                error =
-                    name + ": '" + win32host::Excerpt(value) + "' is not a whole number of frames";
+                error = name + ": '" + platform::io::Excerpt(value) +
+                        "' is not a whole number of frames";
                 return false;
             }
             options.frames = number;
         } else if (name == "--frame-ms" || name == "--start-ms") {
             if (!ParseWhole(value, UINT32_MAX, number)) {
-                error = name + ": '" + win32host::Excerpt(value) +
+                error = name + ": '" + platform::io::Excerpt(value) +
                         "' is not a whole number of ms from 0 to 4294967295";
                 return false;
             }
@@ -90,7 +90,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
 }
 
 struct KeyContext {
-    win32host::KeySet held;
+    platform::io::KeySet held;
 };
 
 bool HeldThisFrame(int virtualKey, void* context) {
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veerbird-sim: %s\n", error.c_str());
         return 2;
     }
-    win32host::KeyScript script;
-    if (!options.script.empty() && !win32host::LoadKeyScript(options.script, script, error)) {
+    platform::io::KeyScript script;
+    if (!options.script.empty() && !platform::io::LoadKeyScript(options.script, script, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     std::FILE* out = toStdout ? stdout : std::fopen(options.trace.c_str(), "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "veerbird-sim: --trace: cannot write '%s': %s\n",
-                     win32host::ExcerptPath(options.trace).c_str(), std::strerror(errno));
+                     platform::io::ExcerptPath(options.trace).c_str(), std::strerror(errno));
         return 2;
     }
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     }
     if (failed) {
         std::fprintf(stderr, "veerbird-sim: writing the trace to '%s' failed: %s\n",
-                     win32host::ExcerptPath(options.trace).c_str(), std::strerror(writeErrno));
+                     platform::io::ExcerptPath(options.trace).c_str(), std::strerror(writeErrno));
         return 1;
     }
     return 0;

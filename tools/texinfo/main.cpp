@@ -11,9 +11,9 @@
 #include "platform/d3d9/tool_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
+#include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "platform/png/png_file.h"
-#include "platform/win32/input_file.h"
-#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -27,16 +27,16 @@ int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngP
     std::vector<std::uint8_t> bytes;
     platform::RgbaImage image;
     std::string error;
-    if (!win32host::ReadInputFile(file, platform::kTextureFileLimit, bytes, error) ||
+    if (!platform::io::ReadInputFile(file, platform::kTextureFileLimit, bytes, error) ||
         !platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
-        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", win32host::ExcerptPath(file).c_str(),
+        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", platform::io::ExcerptPath(file).c_str(),
                      error.c_str());
         return 1;
     }
     if (pngPath && !platform::WritePngFile(pngPath, image.width, image.height, image.pixels.data(),
                                            platform::PngChannels::kRgba, error)) {
         std::fprintf(stderr, "veerbird-texinfo: cannot write %s: %s\n",
-                     win32host::ExcerptPath(pngPath).c_str(), error.c_str());
+                     platform::io::ExcerptPath(pngPath).c_str(), error.c_str());
         return 1;
     }
     D3DSURFACE_DESC desc{};
@@ -82,13 +82,13 @@ int main(int argc, char** argv) {
     }
     IDirect3DTexture9* texture = nullptr;
     int status = 1;
-    if (SUCCEEDED(
-            D3DXCreateTextureFromFileW(device, win32host::WideFromUtf8(file).c_str(), &texture))) {
+    if (SUCCEEDED(D3DXCreateTextureFromFileW(device, platform::io::WideFromUtf8(file).c_str(),
+                                             &texture))) {
         try {
             status = Report(texture, file, pngPath);
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "veerbird-texinfo: %s: not enough memory to decode it again\n",
-                         win32host::ExcerptPath(file).c_str());
+                         platform::io::ExcerptPath(file).c_str());
         }
         texture->Release();
     }

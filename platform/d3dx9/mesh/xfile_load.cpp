@@ -9,9 +9,9 @@
 #include "platform/d3dx9/mesh/mesh.h"
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/d3dx9/mesh/xfile_parse.h"
+#include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
-#include "platform/win32/input_file.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -89,7 +89,8 @@ std::vector<DWORD> AssignMaterials(const XScene& scene, Merged& out) {
             auto found = named.find(slot.name);
             if (found == named.end()) {
                 XFileError error = slot.where;
-                error.message = "material '" + win32host::Excerpt(slot.name) + "' is not defined";
+                error.message =
+                    "material '" + platform::io::Excerpt(slot.name) + "' is not defined";
                 throw error;
             }
             out.materials.push_back(found->second);
@@ -369,8 +370,8 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
     bool text = false;
     try {
         if (size > kMeshFileLimit) {
-            throw XFileError{"is " + win32host::DescribeSize(size) + ", larger than the " +
-                                 win32host::DescribeSize(kMeshFileLimit) + " a mesh may be",
+            throw XFileError{"is " + platform::io::DescribeSize(size) + ", larger than the " +
+                                 platform::io::DescribeSize(kMeshFileLimit) + " a mesh may be",
                              0, -1};
         }
         const xfile::Header header = xfile::ReadHeader(bytes, size);
@@ -430,10 +431,10 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         return D3DERR_INVALIDCALL;
     }
     try {
-        const std::string name = win32host::Utf8FromWide(fileName);
+        const std::string name = platform::io::Utf8FromWide(fileName);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!win32host::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
+        if (!platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
             platform::log::Error(name + ": " + error);
             return E_FAIL;
         }

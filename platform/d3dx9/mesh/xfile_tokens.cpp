@@ -11,9 +11,9 @@
 #include <type_traits>
 
 #include "platform/d3dx9/mesh/xfile.h"
+#include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
-#include "platform/win32/input_file.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform::xfile {
 
@@ -117,7 +117,7 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 Header ReadHeader(const std::uint8_t* data, std::size_t size) {
     if (size < 16 || std::memcmp(data, "xof ", 4) != 0) FailAt(0, "not a .X file");
     auto field = [data](int at) {
-        return win32host::Excerpt(std::string_view(reinterpret_cast<const char*>(data + at), 4));
+        return platform::io::Excerpt(std::string_view(reinterpret_cast<const char*>(data + at), 4));
     };
     if (std::memcmp(data + 4, "0302", 4) != 0 && std::memcmp(data + 4, "0303", 4) != 0) {
         FailAt(4, "unsupported .X version '" + field(4) + "'");
@@ -152,8 +152,8 @@ std::vector<std::uint8_t> Decompress(const std::uint8_t* data, std::size_t size)
     if (declared < 16) FailAt(base, log::Format("compressed file declares %u bytes", declared));
     const std::uint64_t body = declared - 16;
     if (body > kMeshFileLimit) {
-        FailAt(base, "compressed file declares " + win32host::DescribeSize(declared) +
-                         ", more than the " + win32host::DescribeSize(kMeshFileLimit) +
+        FailAt(base, "compressed file declares " + platform::io::DescribeSize(declared) +
+                         ", more than the " + platform::io::DescribeSize(kMeshFileLimit) +
                          " a mesh may be");
     }
     if (body > (size - 4) * kMaxInflateRatio) {
@@ -425,7 +425,7 @@ void Tokenizer::Unexpected(const char* what) const {
     std::string found = KindName(token_.kind);
     if (token_.kind == TokenKind::Name || token_.kind == TokenKind::String ||
         (token_.kind == TokenKind::Number && encoding_ == Encoding::Text)) {
-        found += " '" + win32host::Excerpt(token_.text, 40) + "'";
+        found += " '" + platform::io::Excerpt(token_.text, 40) + "'";
     }
     Fail(log::Format("expected %s, found %s", what, found.c_str()));
 }
@@ -455,7 +455,7 @@ void Tokenizer::ParseText(T& value, const char* kind, const char* what) const {
     if (first < last && *first == '+') ++first;
     auto result = FromChars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last) {
-        Fail(log::Format("bad %s '%s' for %s", kind, win32host::Excerpt(token_.text, 40).c_str(),
+        Fail(log::Format("bad %s '%s' for %s", kind, platform::io::Excerpt(token_.text, 40).c_str(),
                          what));
     }
 }

@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform::d3dx {
 
@@ -290,7 +290,7 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     request.averageWidth = static_cast<int>(width);
     request.weight = static_cast<int>(weight);
     request.italic = italic != FALSE;
-    request.family = win32host::Utf8FromWide(faceName);
+    request.family = platform::io::Utf8FromWide(faceName);
     std::string error;
     std::unique_ptr<platform::d3dx::FaceSet> faces = platform::d3dx::FaceSet::Open(request, &error);
     if (!faces) {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/d3dx9/texture/common_image_decoders.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -88,7 +88,7 @@ bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t hei
 }
 
 std::string Damaged(const char* format, const char* reason) {
-    return std::string("damaged ") + format + " data (" + win32host::Excerpt(reason) + ")";
+    return std::string("damaged ") + format + " data (" + platform::io::Excerpt(reason) + ")";
 }
 
 void ReservePixels(RgbaImage* image, UINT width, UINT height) {

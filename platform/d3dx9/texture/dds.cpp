@@ -4,7 +4,7 @@
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3dx9/texture/image_decode.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace platform {
 namespace {
@@ -37,7 +37,7 @@ DWORD ReadDword(const std::uint8_t* p) {
 std::string FourCCText(DWORD code) {
     std::string text;
     for (int i = 0; i < 4; ++i) text += static_cast<char>((code >> (8 * i)) & 0xFF);
-    return win32host::Excerpt(text);
+    return platform::io::Excerpt(text);
 }
 
 bool MasksAre(const PixelFormat& pf, DWORD r, DWORD g, DWORD b, DWORD a) {

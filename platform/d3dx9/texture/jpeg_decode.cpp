@@ -9,7 +9,7 @@
 #include <new>
 
 #include "platform/d3dx9/texture/common_image_decoders.h"
-#include "platform/win32/input_file.h"
+#include "platform/io/input_file.h"
 
 namespace platform {
 namespace {
@@ -116,7 +116,8 @@ class JpegDecoder {
             case Stop::kOutOfMemory:
                 throw std::bad_alloc();
             case Stop::kWorkingMemory:
-                *error = "JPEG needs more than the " + win32host::DescribeSize(kJpegWorkingMemory) +
+                *error = "JPEG needs more than the " +
+                         platform::io::DescribeSize(kJpegWorkingMemory) +
                          " of working memory a JPEG may use";
                 break;
             case Stop::kTooManyScans:

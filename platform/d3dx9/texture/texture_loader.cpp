@@ -9,9 +9,9 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/image_ops.h"
+#include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
-#include "platform/win32/input_file.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -19,7 +19,8 @@ namespace {
 // File names come from outside too: quoted whole (as long as a path may be), escaped.
 HRESULT Refuse(const std::string& name, const std::string& what,
                HRESULT result = D3DXERR_INVALIDDATA) {
-    log::Error("D3DXCreateTextureFromFileW: " + win32host::ExcerptPath(name, 4096) + ": " + what);
+    log::Error("D3DXCreateTextureFromFileW: " + platform::io::ExcerptPath(name, 4096) + ": " +
+               what);
     return result;
 }
 
@@ -111,7 +112,7 @@ HRESULT Load(IDirect3DDevice9* device, const std::uint8_t* bytes, std::size_t si
                                        made.Out(), nullptr);
     if (FAILED(hr)) {
         log::Error(log::Format("D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture",
-                               win32host::ExcerptPath(name, 4096).c_str(), width, height,
+                               platform::io::ExcerptPath(name, 4096).c_str(), width, height,
                                FormatName(format)));
         return hr;
     }
@@ -165,10 +166,10 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
     *texture = nullptr;
     std::string name;
     try {
-        name = win32host::Utf8FromWide(fileName);
+        name = platform::io::Utf8FromWide(fileName);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!win32host::ReadInputFile(name, platform::kTextureFileLimit, bytes, error))
+        if (!platform::io::ReadInputFile(name, platform::kTextureFileLimit, bytes, error))
             return platform::Refuse(name, error);
         return platform::CreateTextureFromMemory(device, bytes.data(), bytes.size(), name, texture);
     } catch (const std::bad_alloc&) {

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "platform/io/key_script.h"
 #include "platform/win32/host.h"
-#include "platform/win32/key_script.h"
 #include "platform/win32/win32.h"
 #include "tests/support/files.h"
 
@@ -190,9 +190,9 @@ TEST(Sim, DemoTraceAgreesWithTheRulesToTheBit) {
     const auto lines = Lines(ReadFile(trace));
     ASSERT_EQ(lines.size(), 1400u);
 
-    win32host::KeyScript script;
+    platform::io::KeyScript script;
     std::string error;
-    ASSERT_TRUE(win32host::LoadKeyScript(VEERBIRD_DEMO_SCRIPT, script, error)) << error;
+    ASSERT_TRUE(platform::io::LoadKeyScript(VEERBIRD_DEMO_SCRIPT, script, error)) << error;
     win32host::ResetRand();
     win32host::SetFixedTime(0);
     Game game;

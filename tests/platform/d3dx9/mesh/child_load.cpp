@@ -4,7 +4,7 @@
 
 #include "platform/d3d9/unknown.h"
 #include "platform/d3dx9/d3dx9.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 #include "tests/support/child_run.h"
 
 namespace xtest {
@@ -31,7 +31,7 @@ Outcome LoadInChild(IDirect3DDevice9* device, const std::string& path,
             ID3DXBuffer* adjacency = nullptr;
             ID3DXBuffer* materials = nullptr;
             DWORD count = 99;
-            const std::wstring wide = win32host::WideFromUtf8(path);
+            const std::wstring wide = platform::io::WideFromUtf8(path);
             Report out{};
             out.hr = D3DXLoadMeshFromXW(wide.c_str(), D3DXMESH_MANAGED, device, &adjacency,
                                         &materials, nullptr, &count, &mesh);

@@ -11,7 +11,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
-#include "platform/win32/input_file.h"
+#include "platform/io/input_file.h"
 #include "tests/platform/d3dx9/texture/sha256.h"
 
 namespace {
@@ -73,8 +73,8 @@ TEST_F(ConformanceDds, Direct3D9FormatsDecodeToThePublishedDigestAndLoad) {
         SCOPED_TRACE(row.file);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(win32host::ReadInputFile(DdsDir() + row.file, platform::kTextureFileLimit,
-                                             bytes, error))
+        ASSERT_TRUE(platform::io::ReadInputFile(DdsDir() + row.file, platform::kTextureFileLimit,
+                                                bytes, error))
             << error;
         platform::RgbaImage image;
         ASSERT_TRUE(platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) << error;

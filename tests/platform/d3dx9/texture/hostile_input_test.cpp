@@ -22,7 +22,7 @@
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
-#include "platform/win32/input_file.h"
+#include "platform/io/input_file.h"
 #include "tests/platform/d3dx9/texture/child_load.h"
 #include "tests/platform/d3dx9/texture/dds_builder.h"
 #include "tests/platform/d3dx9/texture/image_builders.h"
@@ -47,8 +47,8 @@ std::string Fixture(const char* folder, const char* name) {
 Bytes ReadFixture(const char* folder, const char* name) {
     Bytes bytes;
     std::string error;
-    EXPECT_TRUE(
-        win32host::ReadInputFile(Fixture(folder, name), platform::kTextureFileLimit, bytes, error))
+    EXPECT_TRUE(platform::io::ReadInputFile(Fixture(folder, name), platform::kTextureFileLimit,
+                                            bytes, error))
         << error;
     return bytes;
 }

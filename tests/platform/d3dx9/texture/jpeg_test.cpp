@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3dx9/texture/image_decode.h"
-#include "platform/win32/input_file.h"
+#include "platform/io/input_file.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes ReadFixture(const char* name) {
     Bytes bytes;
     std::string error;
-    EXPECT_TRUE(win32host::ReadInputFile(
+    EXPECT_TRUE(platform::io::ReadInputFile(
         std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/" + name,
         platform::kTextureFileLimit, bytes, error))
         << error;

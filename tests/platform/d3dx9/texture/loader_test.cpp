@@ -13,7 +13,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/texture_loader.h"
-#include "platform/win32/input_file.h"
+#include "platform/io/input_file.h"
 #include "tests/platform/d3dx9/texture/dds_builder.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -52,7 +52,7 @@ int CopyJpegFixture(const char* path, const std::uint8_t* /*rgba*/) {
     std::string error;
     std::string fixture =
         std::string(VEERBIRD_SOURCE_DIR) + "/tests/platform/d3dx9/texture/fixtures/2x2.jpg";
-    if (!win32host::ReadInputFile(fixture, platform::kTextureFileLimit, bytes, error)) return 0;
+    if (!platform::io::ReadInputFile(fixture, platform::kTextureFileLimit, bytes, error)) return 0;
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return 0;
     std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);

@@ -2,7 +2,7 @@
 #include "platform/framework/framework_host.h"
 
 #include "platform/framework/framework_state.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace platform::framework {
 
@@ -20,7 +20,7 @@ std::wstring JoinCommandLine(const std::vector<std::string>& args) {
         if (!line.empty()) line += L' ';
         const bool quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
         if (quote) line += L'"';
-        line += win32host::WideFromUtf8(arg);
+        line += platform::io::WideFromUtf8(arg);
         if (quote) line += L'"';
     }
     return line;

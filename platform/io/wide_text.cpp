@@ -1,9 +1,9 @@
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace win32host {
+namespace platform::io {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::string ExcerptPath(std::string_view path, std::size_t most) {
 #endif
 }
 
-}  // namespace win32host
+}  // namespace platform::io

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ TEST(WideText, RoundTripsEveryPlaneOnEitherWcharSize) {
         {L"a\U0010FFFFz", "a\xF4\x8F\xBF\xBFz"},              // the last code point
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(win32host::Utf8FromWide(c.wide), c.utf8);
-        EXPECT_EQ(win32host::WideFromUtf8(c.utf8), std::wstring(c.wide));
+        EXPECT_EQ(platform::io::Utf8FromWide(c.wide), c.utf8);
+        EXPECT_EQ(platform::io::WideFromUtf8(c.utf8), std::wstring(c.wide));
     }
 }
 

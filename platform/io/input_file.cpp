@@ -1,4 +1,4 @@
-#include "platform/win32/input_file.h"
+#include "platform/io/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #define O_BINARY 0
 #endif
 
-namespace win32host {
+namespace platform::io {
 namespace {
 
 // What a path that is not a regular file is, for the message.
@@ -142,4 +142,4 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
     return true;
 }
 
-}  // namespace win32host
+}  // namespace platform::io

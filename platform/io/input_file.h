@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace win32host {
+namespace platform::io {
 
 // Key scripts are lines of text, and the longest real one is a few kilobytes. Each loader sets
 // the limit of its own files beside it (kTextureFileLimit, kMeshFileLimit).
@@ -23,4 +23,4 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
 // A byte count as a person reads it: "512 bytes", "3.0 KiB", "384 MiB", "3.0 GiB".
 std::string DescribeSize(std::uint64_t bytes);
 
-}  // namespace win32host
+}  // namespace platform::io

@@ -1,7 +1,7 @@
 // UTF-8 and wide strings, both ways, for file and face names.
 #include <gtest/gtest.h>
 
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ TEST(WideText, Utf8FromWide) {
         {L"\x110000", "\xef\xbf\xbd"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(win32host::Utf8FromWide(c.wide), c.utf8) << c.utf8;
+        EXPECT_EQ(platform::io::Utf8FromWide(c.wide), c.utf8) << c.utf8;
     }
-    EXPECT_EQ(win32host::Utf8FromWide(nullptr), "");
+    EXPECT_EQ(platform::io::Utf8FromWide(nullptr), "");
 }
 
 TEST(WideText, WideFromUtf8) {
@@ -41,7 +41,7 @@ TEST(WideText, WideFromUtf8) {
         {"\xed\xa0\x80", L"\xfffd"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(win32host::WideFromUtf8(c.utf8), c.wide) << c.utf8;
+        EXPECT_EQ(platform::io::WideFromUtf8(c.utf8), c.wide) << c.utf8;
     }
 }
 
@@ -66,20 +66,21 @@ TEST(WideText, ExcerptShowsInputSafely) {
         {"a\xff\xc0\xafz", 80, "a\\xFF\\xC0\\xAFz"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(win32host::Excerpt(c.text, c.most), c.shown) << c.text;
+        EXPECT_EQ(platform::io::Excerpt(c.text, c.most), c.shown) << c.text;
     }
-    EXPECT_EQ(win32host::Excerpt(std::string(10'000'000, 'x')), std::string(80, 'x') + ellipsis);
+    EXPECT_EQ(platform::io::Excerpt(std::string(10'000'000, 'x')), std::string(80, 'x') + ellipsis);
 }
 
 TEST(WideText, ExcerptPathShowsFoldersAsTheyAreTyped) {
 #ifdef _WIN32
-    EXPECT_EQ(win32host::ExcerptPath("C:\\Games\\Veerbird\\Bird.X"), "C:\\Games\\Veerbird\\Bird.X");
+    EXPECT_EQ(platform::io::ExcerptPath("C:\\Games\\Veerbird\\Bird.X"),
+              "C:\\Games\\Veerbird\\Bird.X");
 #else
     // A backslash is part of a file's name here, so it is escaped as in any text.
-    EXPECT_EQ(win32host::ExcerptPath("media/back\\slash.X"), "media/back\\\\slash.X");
+    EXPECT_EQ(platform::io::ExcerptPath("media/back\\slash.X"), "media/back\\\\slash.X");
 #endif
-    EXPECT_EQ(win32host::ExcerptPath("media/\x1b[31m.X"), "media/\\x1B[31m.X");
-    EXPECT_EQ(win32host::ExcerptPath("media/Bird.X", 3), "med\xe2\x80\xa6");
+    EXPECT_EQ(platform::io::ExcerptPath("media/\x1b[31m.X"), "media/\\x1B[31m.X");
+    EXPECT_EQ(platform::io::ExcerptPath("media/Bird.X", 3), "med\xe2\x80\xa6");
 }
 
 }  // namespace

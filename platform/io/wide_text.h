@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace win32host {
+namespace platform::io {
 
 // UTF-8 of text; a surrogate or a value beyond U+10FFFF, which no file name or face name can
 // hold, becomes U+FFFD. A null text gives "".
@@ -23,4 +23,4 @@ std::string Excerpt(std::string_view text, std::size_t most = 80);
 // only separate folders: there it shows as itself, so that the path reads as the player typed it.
 std::string ExcerptPath(std::string_view path, std::size_t most = 80);
 
-}  // namespace win32host
+}  // namespace platform::io

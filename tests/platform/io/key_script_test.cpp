@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/key_script.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/key_script.h"
+#include "platform/io/wide_text.h"
 #include "platform/win32/win32.h"
 
 namespace {
 
-using win32host::KeyScript;
-using win32host::KeySet;
-using win32host::ParseKeyScript;
+using platform::io::KeyScript;
+using platform::io::KeySet;
+using platform::io::ParseKeyScript;
 
 KeySet Keys(std::initializer_list<int> vks) {
     KeySet set;
@@ -110,16 +110,16 @@ TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
     }
     KeyScript script;
     std::string error;
-    EXPECT_FALSE(win32host::LoadKeyScript(path, script, error));
+    EXPECT_FALSE(platform::io::LoadKeyScript(path, script, error));
     // Messages quote paths as excerpts: a Windows path's backslashes come doubled.
     EXPECT_EQ(error,
-              win32host::ExcerptPath(path) +
+              platform::io::ExcerptPath(path) +
                   ":2: unknown key 'x' (keys are Enter, Left, Right, Up, Down, or - for none)");
     {
         std::ofstream out(path);
         out << "0 Up\n";
     }
-    ASSERT_TRUE(win32host::LoadKeyScript(path, script, error)) << error;
+    ASSERT_TRUE(platform::io::LoadKeyScript(path, script, error)) << error;
     EXPECT_TRUE(script.KeysAt(7).Holds(VK_UP));
     std::remove(path.c_str());
 
@@ -134,8 +134,8 @@ TEST(KeyScript, LoadReadsFileAndReportsUnreadable) {
 #endif
     };
     for (const auto& bad : unreadable) {
-        EXPECT_FALSE(win32host::LoadKeyScript(bad.path, script, error)) << bad.path;
-        EXPECT_EQ(error.rfind(win32host::ExcerptPath(bad.path) + bad.why, 0), 0u) << error;
+        EXPECT_FALSE(platform::io::LoadKeyScript(bad.path, script, error)) << bad.path;
+        EXPECT_EQ(error.rfind(platform::io::ExcerptPath(bad.path) + bad.why, 0), 0u) << error;
     }
 }
 
@@ -149,7 +149,7 @@ TEST(KeyScript, MessagesQuoteAShortCleanExcerpt) {
         std::string error;
         ASSERT_FALSE(ParseKeyScript(text, "s.txt", script, error));
         EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
-        for (wchar_t c : win32host::WideFromUtf8(error)) {
+        for (wchar_t c : platform::io::WideFromUtf8(error)) {
             EXPECT_TRUE(c >= 0x20 && c != 0x7F && c != 0xFFFD)
                 << "raw " << int(c) << " in " << error;
         }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace win32host {
+namespace platform::io {
 
 // A set of the five scriptable keys, as a small bit set (no allocation).
 class KeySet {
@@ -49,4 +49,4 @@ bool ParseKeyScript(const std::string& text, const std::string& fileName, KeyScr
 // that cannot be taken gives "PATH: reason".
 bool LoadKeyScript(const std::string& path, KeyScript& out, std::string& error);
 
-}  // namespace win32host
+}  // namespace platform::io

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/input_file.h"
+#include "platform/io/input_file.h"
 
 namespace {
 
-using win32host::ReadInputFile;
+using platform::io::ReadInputFile;
 
 class InputFileTest : public testing::Test {
   protected:
@@ -110,7 +110,7 @@ TEST(DescribeSize, ReadsAsAPersonWould) {
         {(std::uint64_t{5} << 40) + 1, "5.0 TiB"},
         {(std::uint64_t{1} << 30) - 1, "1.0 GiB"},  // not "1024.0 MiB"
     };
-    for (const auto& c : cases) EXPECT_EQ(win32host::DescribeSize(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(platform::io::DescribeSize(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

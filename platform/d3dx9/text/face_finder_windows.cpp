@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/d3dx9/text/face_finder.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/wide_text.h"
 
 namespace platform::d3dx {
 
@@ -22,7 +22,7 @@ std::string ExecutableFolder() {
         path.resize(path.size() * 2);
     }
     const std::size_t slash = path.find_last_of(L"\\/");
-    return win32host::Utf8FromWide(
+    return platform::io::Utf8FromWide(
         (slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash)).c_str());
 }
 
@@ -30,7 +30,7 @@ std::string SystemFontsFolder() {
     wchar_t windows[MAX_PATH];
     const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return {};
-    return win32host::Utf8FromWide((std::wstring(windows, length) + L"\\Fonts").c_str());
+    return platform::io::Utf8FromWide((std::wstring(windows, length) + L"\\Fonts").c_str());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/win32/key_script.h"
+#include "platform/io/key_script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/win32/input_file.h"
-#include "platform/win32/wide_text.h"
+#include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "platform/win32/win32.h"
 
-namespace win32host {
+namespace platform::io {
 
 namespace {
 
@@ -183,4 +183,4 @@ bool LoadKeyScript(const std::string& path, KeyScript& out, std::string& error) 
     return ParseKeyScript(text, ExcerptPath(path), out, error);
 }
 
-}  // namespace win32host
+}  // namespace platform::io
