@@ -100,6 +100,13 @@ class Backend {
     // On failure says why in one line on stderr and returns a failure code.
     virtual HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) = 0;
 
+    // Keeps a replay journal of the run's games (kind "best" or "last") where the platform keeps
+    // the player's own files; fileName is the run's own. The desktop writes the best game to
+    // the user's data folder (XDG_DATA_HOME or %LOCALAPPDATA%), a browser hands both to the
+    // page. False with a reason in *error; *where says where it went (empty: not kept).
+    virtual bool KeepReplay(const std::string& kind, const std::string& fileName,
+                            const std::string& text, std::string* where, std::string* error);
+
     // Monotonic seconds from an arbitrary origin: the frame clock's source.
     virtual double Seconds() = 0;
     // Waits out the time before a present is due (seconds > 0), inside a frame step. A platform

@@ -5,6 +5,7 @@
 
 #include "platform/framework/errors.h"
 #include "platform/framework/framework_state.h"
+#include "platform/framework/journaling.h"
 #include "platform/log/log.h"
 
 namespace platform::framework {
@@ -114,6 +115,7 @@ HRESULT CreateFromSettings(int failureExitCode) {
         if (!f.setup.options.forceRef) log::Warn(PlatformBackend().ReferenceDeviceNote());
     }
     const auto& created = f.callbacks.deviceCreated;
+    JournalDeviceCreating();
     if (created.function) {
         D3DSURFACE_DESC desc = BackBufferDescription(s.pp);
         hr = created.function(device, &desc, created.context);
@@ -123,6 +125,7 @@ HRESULT CreateFromSettings(int failureExitCode) {
                         "The program failed to create its objects for the Direct3D device.");
     }
     f.device.objectsCreated = true;
+    JournalDeviceCreated();
     return AnnounceReset();
 }
 
@@ -256,6 +259,11 @@ bool RecoverLostDevice() {
     }
     f.device.lost = false;
     return true;
+}
+
+HRESULT RecreateDevice() {
+    ReleaseDevice();
+    return CreateFromSettings(DXUT_EXIT_CREATING_DEVICE);
 }
 
 void ReleaseDevice() {

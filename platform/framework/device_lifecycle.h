@@ -18,5 +18,8 @@ bool RecoverLostDevice();
 // Lost and destroyed announced (where owed), then the device released; the Direct3D object
 // stays.
 void ReleaseDevice();
+// The device released and made again with the same settings, every event announced: a replay
+// does so where the recorded run re-created its device.
+HRESULT RecreateDevice();
 
 }  // namespace platform::framework

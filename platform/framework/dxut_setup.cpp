@@ -7,6 +7,7 @@
 #include "platform/framework/device_lifecycle.h"
 #include "platform/framework/errors.h"
 #include "platform/framework/framework_state.h"
+#include "platform/framework/journaling.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/win32/host.h"
@@ -107,6 +108,7 @@ HRESULT DXUTInit(bool parseCommandLine, bool showMsgBoxOnError, const WCHAR* ext
     // Replayable runs: the game's clock starts at 0 and moves only from frame to frame.
     if (s.options.constantFrameTime) win32host::SetFixedTime(0);
     win32host::SetKeySource(&HeldKey, &f);
+    if (!StartJournaling()) return DXUTERR_INVALIDCALL;
 
     std::string error;
     if (!PlatformBackend().Start(s.options.headless, &error))
@@ -188,6 +190,7 @@ void DXUTShutdown(int exitCode) {
     ReportPending();
     if (!f.setup.initialised) return;
     if (!f.loop.failed) ReportUnreachedCaptures();
+    FinishJournaling();
     ReleaseDevice();
     if (f.device.d3d) f.device.d3d->Release();
     f.device.d3d = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/framework/device_lifecycle.h"
 #include "platform/framework/errors.h"
 #include "platform/framework/framework_state.h"
+#include "platform/framework/journaling.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win32/host.h"
 
@@ -62,20 +63,32 @@ FrameStep Frame() {
     Framework& f = Instance();
     if (f.device.lost && !RecoverLostDevice())
         return {!f.loop.quitting, f.loop.quitting ? 0.0 : kLostDeviceRest};
+    if (!JournalBeforeMove()) return {false, 0.0};
     AdvanceClock();
     const long frame = f.loop.frameMoves;
     f.loop.currentFrame = frame;
     if (f.setup.options.constantFrameTime) win32host::SetFixedTime(FixedTimeForFrame(frame));
     const auto& move = f.callbacks.frameMove;
+    JournalMove(frame);
     if (move.function) move.function(f.loop.time, f.loop.elapsed, move.context);
+    JournalMoved(frame);
     ++f.loop.frameMoves;
-    if (f.loop.quitting) return {false, 0.0};
+    if (f.loop.quitting) {
+        JournalFrameEnd();
+        return {false, 0.0};
+    }
     bool drawn = false;
-    if (f.device.device && !f.device.lost && !f.loop.minimised && f.loop.renderingPauses == 0) {
+    const bool drawable =
+        f.device.device && !f.device.lost && !f.loop.minimised && f.loop.renderingPauses == 0;
+    if (drawable && JournalDrawsFrame()) {
+        JournalDrawing();
         drawn = RenderAndPresent();
         CountFrameForStats();
+    } else {
+        JournalNotDrawn();
     }
     CaptureFrame(frame, drawn);
+    JournalFrameEnd();
     // The run's own end: no program may keep it open.
     const long last = f.setup.options.quitAfterFrame;
     if (last > 0 && f.loop.frameMoves >= last) CloseWindow();

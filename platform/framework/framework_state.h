@@ -11,6 +11,7 @@
 #include "platform/framework/enumeration.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/framework_host.h"
+#include "platform/framework/journaling.h"
 #include "platform/framework/keys.h"
 #include "platform/framework/options.h"
 
@@ -51,6 +52,7 @@ struct Setup {
     bool showCursorFullScreen = false;
     bool clipCursorFullScreen = false;
     std::unique_ptr<ScriptedKeys> scriptedKeys;
+    JournalState journal;
     long liveObjectsAtStart = 0;
 };
 

@@ -81,6 +81,9 @@ class Parser {
         if (name_ == "quitafterframe") return QuitAfterFrame();
         if (name_ == "forceapi") return ForceApi();
         if (name_ == "keys") return Keys();
+        if (name_ == "record") return File(&o.recordFile, "a file for the replay journal");
+        if (name_ == "replay") return File(&o.replayFile, "a replay journal");
+        if (name_ == "trace") return File(&o.traceFile, "a file for the trace");
         if (name_ == "capture") return Capture();
         if (name_ == "output") return NoEffect("there is one output, the window's display");
         if (name_ == "forcepurehwvp" || name_ == "forcehwvp" || name_ == "forceswvp")
@@ -173,6 +176,12 @@ class Parser {
         return true;
     }
 
+    bool File(std::string* target, const char* what) {
+        if (!hasValue_ || value_.empty()) return Refuse(std::string("expected ") + what + ".");
+        *target = value_;
+        return true;
+    }
+
     bool Capture() {
         std::size_t colon = value_.find(':');
         long frame = 0;
@@ -208,6 +217,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options* options)
         result.error = OptionError::kMalformed;
         result.message = "Bad options: -forcehal and -forceref exclude each other.";
     }
+    const bool replayed = !options->replayFile.empty();
+    if (replayed && (!options->keysFile.empty() || options->constantFrameTime ||
+                     !options->recordFile.empty())) {
+        result.error = OptionError::kMalformed;
+        result.message =
+            "Bad options: -replay plays the recorded clock and keys back; it cannot be given "
+            "with -keys, -constantframetime or -record.";
+    }
     return result;
 }
 
@@ -231,6 +248,9 @@ const std::vector<OptionHelp>& OptionHelpLines() {
          "accepted; they change nothing here"},
         {"-keys:FILE", "hold keys from a script (the simulator's format)"},
         {"-capture:FRAME:FILE", "write the frame presented after that frame as PNG"},
+        {"-record:FILE", "write this run's replay journal (every clock reading and key) to FILE"},
+        {"-replay:FILE", "play a replay journal back; the run ends where the journal does"},
+        {"-trace:FILE", "write the game's state after every frame, as veerbird-sim does"},
         {"-headless", "draw offscreen, with no window and no display"},
         {"-verbose", "also show notes for developers (or set VEERBIRD_VERBOSE=1)"},
         {"-help, -?, --help", "print these options and exit"},

@@ -32,6 +32,9 @@ struct Options {
     // Our own, for reproducible runs.
     std::string keysFile;
     std::vector<CaptureRequest> captures;
+    std::string recordFile;  // the run's replay journal
+    std::string replayFile;  // a journal to play back
+    std::string traceFile;   // the game's state after every frame
     bool headless = false;
     bool verbose = false;  // notes on stderr that only a developer wants
     bool help = false;     // print the options and end the run before anything opens

@@ -47,6 +47,7 @@ constexpr int VK_HOME = 0x24;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F2 = 0x71;
 
 #endif
 

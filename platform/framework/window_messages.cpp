@@ -2,6 +2,8 @@
 
 #include "platform/framework/frame_step.h"
 #include "platform/framework/framework_state.h"
+#include "platform/framework/journaling.h"
+#include "platform/log/log.h"
 
 namespace platform::framework {
 
@@ -12,14 +14,25 @@ void HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const bool repeated = (lParam & kKeyWasDownBit) != 0;
     switch (message) {
         case WM_SYSKEYDOWN:
-            if (wParam == VK_RETURN && (lParam & kKeyAltBit) && f.setup.handleAltEnter && !repeated)
-                DXUTToggleFullScreen();
+            if (wParam == VK_RETURN && (lParam & kKeyAltBit) && f.setup.handleAltEnter &&
+                !repeated) {
+                // A new device makes a new game, which the recorded run did not have.
+                if (Replaying()) {
+                    log::WarnOnce("alt+enter in replay",
+                                  "Alt+Enter does nothing during a replay: start it with "
+                                  "-fullscreen to watch it full screen.");
+                } else {
+                    DXUTToggleFullScreen();
+                }
+            }
             break;
         case WM_KEYDOWN:
             if (wParam == VK_ESCAPE && f.setup.handleEscape) {
                 SendWindowMessage(WM_CLOSE, 0, 0);
             } else if (wParam == VK_PAUSE && f.setup.handlePause && !repeated) {
                 f.loop.userTimePause = !f.loop.userTimePause;
+            } else if (wParam == VK_F2 && !repeated) {
+                KeepBestGameNow();
             }
             break;
         case WM_SIZE:
@@ -41,8 +54,10 @@ void HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             // While drawing is paused the window still shows the last state when uncovered.
             if (f.device.device && !f.device.lost && !f.loop.minimised &&
-                f.loop.renderingPauses > 0)
+                f.loop.renderingPauses > 0 && !Replaying()) {
+                JournalDrawing();
                 RenderAndPresent();
+            }
             break;
         case WM_CLOSE:
             CloseWindow();

@@ -1,6 +1,7 @@
 // The clock, key state and rand behind win32.h, steered through host.h.
 #include <array>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/win32/host.h"
 #include "platform/win32/win32.h"
@@ -26,6 +27,9 @@ struct HostState {
     win32host::KeySource keySource = nullptr;
     void* keyContext = nullptr;
     std::array<bool, 256> keysHeld{};
+    win32host::AnswerObserver* observer = nullptr;
+    DWORD lastClock = 0;
+    std::uint64_t randDraws = 0;
 #ifndef _WIN32
     std::uint32_t randState = 1;
 #endif
@@ -47,8 +51,9 @@ Clock::time_point ProgramStart() {
 
 }  // namespace
 
-DWORD timeGetTime() {
-    HostState& state = State();
+namespace {
+
+DWORD ClockReading(const HostState& state) {
     if (state.fixedTime) return state.fixedMs;
     if (state.clockSource != nullptr) return state.clockSource(state.clockContext);
 #ifdef _WIN32
@@ -62,6 +67,16 @@ DWORD timeGetTime() {
 #endif
 }
 
+}  // namespace
+
+DWORD timeGetTime() {
+    HostState& state = State();
+    const DWORD ms = ClockReading(state);
+    state.lastClock = ms;
+    if (state.observer != nullptr) state.observer->ClockAnswered(ms);
+    return ms;
+}
+
 SHORT GetAsyncKeyState(int virtualKey) {
     const HostState& state = State();
     bool held = false;
@@ -70,20 +85,24 @@ SHORT GetAsyncKeyState(int virtualKey) {
     } else if (virtualKey >= 0 && virtualKey < static_cast<int>(state.keysHeld.size())) {
         held = state.keysHeld[static_cast<std::size_t>(virtualKey)];
     }
+    if (state.observer != nullptr) state.observer->KeyAnswered(virtualKey, held);
     return held ? static_cast<SHORT>(INT16_MIN) : static_cast<SHORT>(0);
 }
 
-#ifndef _WIN32
 namespace crt {
 
 int rand() {
-    std::uint32_t& state = State().randState;
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7FFFu);
+    HostState& state = State();
+    ++state.randDraws;
+#ifdef _WIN32
+    return std::rand();
+#else
+    state.randState = state.randState * 214013u + 2531011u;
+    return static_cast<int>((state.randState >> 16) & 0x7FFFu);
+#endif
 }
 
 }  // namespace crt
-#endif
 
 namespace win32host {
 
@@ -117,12 +136,29 @@ void ReleaseAllKeys() {
     State().keysHeld.fill(false);
 }
 
+void SetAnswerObserver(AnswerObserver* observer) {
+    State().observer = observer;
+}
+
+DWORD LastClockAnswer() {
+    return State().lastClock;
+}
+
 void ResetRand() {
 #ifdef _WIN32
     std::srand(1);
 #else
     State().randState = 1;
 #endif
+    State().randDraws = 0;
+}
+
+std::uint64_t RandDraws() {
+    return State().randDraws;
+}
+
+void SkipRand(std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) crt::rand();
 }
 
 }  // namespace win32host

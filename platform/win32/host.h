@@ -2,6 +2,8 @@
 // The framework, the simulator and the tests set these; game code never includes this file.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/types.h"
 
 namespace win32host {
@@ -20,7 +22,27 @@ void SetKeySource(KeySource isHeld, void* context);
 void SetKeyHeld(int virtualKey, bool held);
 void ReleaseAllKeys();
 
+// Told every answer timeGetTime and GetAsyncKeyState give, in the order given (the replay
+// journal's recorder). Called on the main-loop thread, inside the game's own call.
+class AnswerObserver {
+  public:
+    virtual void ClockAnswered(DWORD ms) = 0;
+    virtual void KeyAnswered(int virtualKey, bool held) = 0;
+
+  protected:
+    ~AnswerObserver() = default;
+};
+// Null stops the telling.
+void SetAnswerObserver(AnswerObserver* observer);
+// The last reading timeGetTime gave (0 before the first): the clock a frame saw, for traces.
+DWORD LastClockAnswer();
+
 // Puts crt::rand back in its never-seeded state (for tests that compare runs in one process).
 void ResetRand();
+// Draws crt::rand has made since the program started or the last ResetRand.
+std::uint64_t RandDraws();
+// Makes count draws and drops them: a replay of a game cut from a longer run starts the series
+// where that run had it.
+void SkipRand(std::uint64_t count);
 
 }  // namespace win32host

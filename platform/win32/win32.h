@@ -21,10 +21,8 @@ SHORT VeerbirdGetAsyncKeyState(int virtualKey);
 #define GetAsyncKeyState(virtualKey) VeerbirdGetAsyncKeyState(virtualKey)
 
 namespace crt {
-// The C runtime's own generator, never seeded.
-inline int rand() {
-    return std::rand();
-}
+// The C runtime's own generator, never seeded; its draws are counted (host.h).
+int rand();
 constexpr int RAND_MAX_VALUE = RAND_MAX;
 }  // namespace crt
 #else

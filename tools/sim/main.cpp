@@ -1,7 +1,9 @@
 // veerbird-sim: runs the game rules headless, frame by frame, on a fixed clock and an optional
-// key script, and writes one JSON line per frame.
+// key script, and writes one JSON line per frame; or on a replay journal (tools/sim/replay.h).
 //
 // veerbird-sim [--frames N] [--frame-ms M] [--start-ms S] [--script FILE] [--trace FILE|-] [--ammo]
+// veerbird-sim --replay FILE [--trace FILE|-] [--ammo]
+// veerbird-sim --verify FILE
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,13 +15,14 @@
 #include "platform/io/key_script.h"
 #include "platform/io/wide_text.h"
 #include "platform/win32/host.h"
+#include "tools/sim/replay.h"
 #include "tools/sim/trace.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: veerbird-sim [--frames N] [--frame-ms M] [--start-ms S] [--script FILE] "
-    "[--trace FILE|-] [--ammo]";
+    "[--trace FILE|-] [--ammo], or --replay FILE [--trace FILE|-] [--ammo], or --verify FILE";
 
 struct Options {
     std::uint64_t frames = 600;
@@ -100,6 +103,7 @@ bool HeldThisFrame(int virtualKey, void* context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (sim::IsReplayCommand(argc, argv)) return sim::ReplayMain(argc, argv);
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) {
