@@ -63,6 +63,13 @@ HRESULT FakeBackend::WriteCapture(IDirect3DDevice9* device, const std::string& p
     return platform.captureResult;
 }
 
+bool FakeBackend::KeepReplay(const std::string& kind, const std::string& fileName,
+                             const std::string& text, std::string* where, std::string*) {
+    platform.replays.push_back(kind + " " + fileName + "\n" + text);
+    *where = "the fake's " + kind;
+    return true;
+}
+
 void FakeBackend::WaitBeforePresent(double seconds) {
     platform.waits.push_back(seconds);
     platform.clock += seconds;

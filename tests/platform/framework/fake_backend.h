@@ -33,7 +33,8 @@ struct FakePlatform {
     std::vector<platform::framework::WindowMode> modes;
     std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
     std::vector<std::string> captures;                       // paths asked for
-    bool framesReadAsked = false;                            // by the last DeviceReady
+    std::vector<std::string> replays;  // replay journals kept: "KIND FILE_NAME\nTEXT"
+    bool framesReadAsked = false;      // by the last DeviceReady
     std::vector<double> rests;
     std::vector<double> waits;
 };
@@ -61,6 +62,8 @@ class FakeBackend final : public platform::framework::Backend {
         platform.framesReadAsked = framesRead;
     }
     HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) override;
+    bool KeepReplay(const std::string& kind, const std::string& fileName, const std::string& text,
+                    std::string* where, std::string* error) override;
     double Seconds() override { return platform.clock; }
     void WaitBeforePresent(double seconds) override;
     void Rest(double seconds) override;
