@@ -25,11 +25,14 @@ int VirtualKeyFromCode(const char* code) {
         int vk;
     };
     static constexpr Key kKeys[] = {
-        {"Enter", VK_RETURN},         {"NumpadEnter", VK_RETURN}, {"Escape", VK_ESCAPE},
-        {"ArrowLeft", VK_LEFT},       {"ArrowRight", VK_RIGHT},   {"ArrowUp", VK_UP},
-        {"ArrowDown", VK_DOWN},       {"Space", VK_SPACE},        {"Pause", VK_PAUSE},
-        {"ShiftLeft", VK_SHIFT},      {"ShiftRight", VK_SHIFT},   {"ControlLeft", VK_CONTROL},
-        {"ControlRight", VK_CONTROL}, {"AltLeft", VK_MENU},       {"AltRight", VK_MENU},
+        {"Enter", VK_RETURN},         {"NumpadEnter", VK_RETURN},
+        {"Escape", VK_ESCAPE},        {"ArrowLeft", VK_LEFT},
+        {"ArrowRight", VK_RIGHT},     {"ArrowUp", VK_UP},
+        {"ArrowDown", VK_DOWN},       {"Space", VK_SPACE},
+        {"Pause", VK_PAUSE},          {"ShiftLeft", VK_SHIFT},
+        {"ShiftRight", VK_SHIFT},     {"ControlLeft", VK_CONTROL},
+        {"ControlRight", VK_CONTROL}, {"AltLeft", VK_MENU},
+        {"AltRight", VK_MENU},        {"F2", VK_F2},
     };
     for (const Key& k : kKeys)
         if (std::strcmp(code, k.code) == 0) return k.vk;
@@ -123,6 +126,14 @@ class WebBackend final : public Backend {
 
     HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) override {
         return platform::gl::WriteBackBufferPng(device, path.c_str());
+    }
+
+    // The page keeps both games for its "save replay" buttons.
+    bool KeepReplay(const std::string& kind, const std::string& /*fileName*/,
+                    const std::string& text, std::string* where, std::string* /*error*/) override {
+        KeepReplayInPage(kind, text);
+        *where = "the page's storage";
+        return true;
     }
 
     double Seconds() override { return emscripten_get_now() / 1000.0 - startSeconds_; }

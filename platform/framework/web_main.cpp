@@ -15,6 +15,9 @@ EM_JS(void, PageMessage, (const char* text), { Module.veerbirdMessage(UTF8ToStri
 EM_JS(void, PageTitle, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(int, PageStepping, (), { return Module.veerbirdStepsByHand ? 1 : 0; });
 EM_JS(void, PageEnded, (int code), { Module.veerbirdEnded(code); });
+EM_JS(void, PageReplay, (const char* kind, const char* text), {
+    if (Module.veerbirdReplay) Module.veerbirdReplay(UTF8ToString(kind), UTF8ToString(text));
+});
 
 namespace platform::framework {
 
@@ -28,6 +31,10 @@ void SetPageTitle(const std::string& title) {
 
 bool PageStepsByHand() {
     return PageStepping() != 0;
+}
+
+void KeepReplayInPage(const std::string& kind, const std::string& text) {
+    PageReplay(kind.c_str(), text.c_str());
 }
 
 void EndProgram() {

@@ -14,5 +14,8 @@ bool PageStepsByHand();
 // After the main loop's end: shuts the framework down, as the desktop's main does after
 // wWinMain, and tells the page the exit code.
 void EndProgram();
+// Hands the page a replay journal of the run's "best" or "last" game, which it keeps for the
+// player (web/replay.js).
+void KeepReplayInPage(const std::string& kind, const std::string& text);
 
 }  // namespace platform::framework

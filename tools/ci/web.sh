@@ -59,4 +59,5 @@ for dir in "$frames_dir" "$frames_dir/screen"; do
     "$root/$linux_build/tests/render/veerbird-compare-captured-frames" --gtest_brief=1)
 done
 python3 tools/web/browser_check.py controls "$page"
+bash tools/ci/replay_builds.sh web "$linux_build" "$web_build"
 echo "web: passed in $(( $(date +%s) - start )) s"

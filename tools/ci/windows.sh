@@ -115,5 +115,7 @@ else
 fi
 step "keyboard game done"
 
+bash "$root/tools/ci/replay_builds.sh" windows "$linux" "$build" "$game" "$wine" || failed=1
+
 [ "$failed" -eq 0 ] || { echo "windows: FAILED" >&2; exit 1; }
 echo "windows: every check passed in $((SECONDS - started)) s"

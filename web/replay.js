@@ -1,0 +1,95 @@
+// Replays on the page. The game hands the page the journals of its last and best games (kept in
+// localStorage, so they outlive the tab); "Save replay" buttons download them; a journal dropped
+// on the canvas or chosen with the file picker is played back after a reload, as -replay plays
+// one on the desktop. Loaded after the page's Module and before veerbird.js.
+(function () {
+  const kept = {last: 'veerbird-replay-last', best: 'veerbird-replay-best'};
+  const toPlay = 'veerbird-replay-play';
+  const replayFile = '/replay.journal';
+  const canvas = document.getElementById('canvas');
+  const bar = document.getElementById('bar');
+  const message = document.getElementById('message');
+  const say = text => { if (message) message.textContent = text; };
+
+  function stored(kind) {
+    try { return localStorage.getItem(kept[kind]); } catch (e) { return null; }
+  }
+
+  const buttons = {};
+  function showButtons() {
+    for (const kind in buttons) buttons[kind].disabled = stored(kind) === null;
+  }
+  function button(label, onClick) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.tabIndex = -1;  // the keys stay the game's
+    b.textContent = label;
+    b.addEventListener('click', onClick);
+    bar.appendChild(b);
+    return b;
+  }
+
+  function save(kind) {
+    const text = stored(kind);
+    if (text === null) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    link.download = 'veerbird-' + kind + '.replay';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 0);
+  }
+
+  // A journal to play: kept for the page that the reload brings, which plays it.
+  function play(file) {
+    if (!file) return;
+    file.text().then(text => {
+      try {
+        sessionStorage.setItem(toPlay, text);
+      } catch (e) {
+        say('The replay ' + file.name + ' is too large for this browser to hand on: ' + e.message);
+        return;
+      }
+      location.search = '?replay=1';
+    }, e => say('The replay ' + file.name + ' could not be read: ' + e.message));
+  }
+
+  // The game's side (platform/framework/web_main.cpp): each game as it ends, and at the end.
+  Module.veerbirdReplay = function (kind, text) {
+    try {
+      localStorage.setItem(kept[kind], text);
+    } catch (e) {
+      say('The ' + kind + ' game was not kept: ' + e.message);
+    }
+    showButtons();
+  };
+
+  if (bar) {
+    buttons.last = button('Save last replay', () => save('last'));
+    buttons.best = button('Save best replay', () => save('best'));
+    const picker = document.createElement('input');
+    picker.type = 'file';
+    picker.accept = '.replay,.journal,.txt';
+    picker.hidden = true;
+    picker.addEventListener('change', () => play(picker.files[0]));
+    bar.appendChild(picker);
+    button('Play a replay…', () => picker.click());
+    showButtons();
+  }
+  canvas.addEventListener('dragover', e => e.preventDefault());
+  canvas.addEventListener('drop', e => {
+    e.preventDefault();
+    play(e.dataTransfer.files[0]);
+  });
+
+  // The page a replay was handed to: the journal into the game's files, and -replay.
+  if (new URLSearchParams(location.search).get('replay') === '1') {
+    let text = null;
+    try { text = sessionStorage.getItem(toPlay); } catch (e) {}
+    if (text === null) {
+      say('No replay was handed to this page: drop one on the game, or choose one.');
+    } else {
+      Module.preRun = (Module.preRun || []).concat([() => FS.writeFile(replayFile, text)]);
+      Module.arguments = (Module.arguments || []).concat(['-replay:' + replayFile]);
+    }
+  }
+})();
