@@ -21,6 +21,7 @@
 
 #include "bench/app/floor_comparison.h"
 #include "bench/app/program_runs.h"
+#include "bench/app/recording_cost.h"
 #include "bench/scene/play_scene.h"
 #include "platform/instrument/allocation_counter.h"
 
@@ -133,6 +134,23 @@ void PrintCpuBesideFloor(const char* label, double game, double floor) {
                 game * 1e6, floor * 1e6, game / floor, game * 60 * 100, floor * 60 * 100);
 }
 
+// The replay journal's recording beside none, on the same frames.
+void PrintRecordingCost(const bench::RecordingCost& r) {
+    if (!r.error.empty() || r.frameWithout <= 0) {
+        std::printf("%-34s not measured\n", "Play frame, recording");
+        return;
+    }
+    const double ratio = r.frameWith / r.frameWithout;
+    std::printf("%-34s %8.1f us %8.1f us %6.3fx  at most 1.02x: %s\n",
+                "Play frame, recording / not", r.frameWith * 1e6, r.frameWithout * 1e6, ratio,
+                ratio <= 1.02 ? "met" : "missed");
+    std::printf("%-34s %.2f us a frame, %.4fx of the frame; %.1f bytes of journal a frame\n",
+                "Recording's own work", r.recorderWork * 1e6, 1.0 + r.recorderWork / r.frameWithout,
+                r.bytesPerFrame);
+    std::printf("%-34s %ld in %ld frames (the journal's text growing)\n", "Allocations, recording",
+                r.allocations, r.frames);
+}
+
 bool ParseOptions(int argc, char** argv, Options& options) {
     options.benchmarkArgs.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
@@ -205,6 +223,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < countedFrames; ++i) scene->GameFrame(clock += 16);
         allocations = instrument::AllocationCount() - before;
     }
+    const bench::RecordingCost recording =
+        bench::MeasureRecordingCost(*scene, clock, options.quick ? 150 : 1000);
     scene.reset();
 
     const int startUpRuns = options.quick ? 1 : 5;
@@ -253,6 +273,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("%-34s not measured\n", "Allocations per frame");
     }
+    PrintRecordingCost(recording);
     std::printf("\n%-34s %11s %11s %7s\n", "Beside the floor (same state)", "game", "floor",
                 "ratio");
     PrintBesideFloor("Empty frame, interleaved", floor.gameEmpty, floor.floorEmpty, 1.3);

@@ -163,7 +163,7 @@ bool ParseAnswers(std::string_view text, DWORD& clock, std::vector<JournalItem>&
             }
             if (letter == nullptr) {
                 what = "unexpected " + Quoted(text.substr(i, 1)) +
-                       " (answers are clock steps, keys e l r u d, and the marks * : /)";
+                       " (answers are clock steps, the keys E L R U D, and the marks * : /)";
                 return false;
             }
             JournalItem item;
@@ -181,18 +181,24 @@ bool ParseAnswers(std::string_view text, DWORD& clock, std::vector<JournalItem>&
     return true;
 }
 
-// A frame line split into its number and its answers.
-bool SplitFrameLine(std::string_view line, long& frame, std::string_view& answers,
+// A frame line's number, when it has one (digits, then a blank or the line's end), and its
+// answers.
+bool SplitFrameLine(std::string_view line, bool& numbered, long& frame, std::string_view& answers,
                     std::string& what) {
-    const std::size_t blank = line.find(' ');
-    const std::string_view number = line.substr(0, blank);
+    std::size_t digits = 0;
+    while (digits < line.size() && IsDigit(line[digits])) ++digits;
+    numbered = digits > 0 && (digits == line.size() || line[digits] == ' ');
+    if (!numbered) {
+        answers = line;
+        return true;
+    }
     std::uint64_t value = 0;
-    if (!ParseWhole(number, 0x7FFFFFFF, value)) {
-        what = "frame number " + Quoted(number) + " is not a whole number";
+    if (!ParseWhole(line.substr(0, digits), 0x7FFFFFFF, value)) {
+        what = "frame number " + Quoted(line.substr(0, digits)) + " is too large";
         return false;
     }
     frame = static_cast<long>(value);
-    answers = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    answers = digits == line.size() ? std::string_view() : line.substr(digits + 1);
     return true;
 }
 
@@ -305,30 +311,93 @@ std::string JournalResultLine(const GameResult& result) {
            " shotdown=" + FormatFloat(result.shotDownTime) + "\n";
 }
 
-void AppendClockAnswer(std::string& line, DWORD& previous, DWORD ms) {
-    const DWORD delta = ms - previous;  // wraps as the clock does
-    previous = ms;
-    if (delta == 0) {
-        line += '.';
-        return;
+namespace {
+
+// Whether the first item after the first that a line writes is a mark (a key not held is not
+// written unless every key is).
+bool NextWrittenIsMark(const std::vector<JournalItem>& items, bool explicitUp) {
+    for (std::size_t j = 1; j < items.size(); ++j) {
+        const JournalItem& next = items[j];
+        if (next.kind == JournalItem::kKey && !next.held && !explicitUp) continue;
+        return next.kind != JournalItem::kClock && next.kind != JournalItem::kKey;
     }
-    if (!line.empty() && IsDigit(line.back())) line += ',';
-    char digits[12];
-    std::snprintf(digits, sizeof digits, "%" PRIu32, static_cast<std::uint32_t>(delta));
-    line += digits;
+    return false;
 }
 
-void AppendKeyAnswer(std::string& line, int virtualKey, bool held) {
-    for (const KeyLetter& k : kKeyLetters) {
-        if (k.virtualKey == virtualKey) {
-            line += held ? k.held : k.up;
-            return;
-        }
+}  // namespace
+
+void AppendFrameLine(std::string& text, long frame, bool numbered,
+                     const std::vector<JournalItem>& items, DWORD& previous) {
+    // A key asked twice in the frame: every key answer written, or the player could not tell
+    // which of the two an answer is.
+    bool explicitUp = false;
+    std::uint32_t asked[8] = {};  // a bit per virtual key
+    for (const JournalItem& item : items) {
+        if (item.kind != JournalItem::kKey) continue;
+        const unsigned vk = static_cast<unsigned>(item.virtualKey) & 0xFFu;
+        if (asked[vk / 32] & (1u << (vk % 32))) explicitUp = true;
+        asked[vk / 32] |= 1u << (vk % 32);
     }
-    char text[8];
-    std::snprintf(text, sizeof text, held ? "[%02x]" : "(%02x)",
-                  static_cast<unsigned>(virtualKey) & 0xFFu);
-    line += text;
+    if (numbered) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%ld ", frame);
+        text += number;
+    }
+    const std::size_t answersStart = text.size();
+    bool afterNumber = false;  // the text ends in a clock step, which a next one must part from
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const JournalItem& item = items[i];
+        switch (item.kind) {
+            case JournalItem::kCreated:
+                text += '*';
+                break;
+            case JournalItem::kRender:
+                text += '/';
+                break;
+            case JournalItem::kMove:
+                // Implied at the start of a line, unless a mark is what is written next.
+                if (i != 0 || NextWrittenIsMark(items, explicitUp)) text += ':';
+                break;
+            case JournalItem::kClock: {
+                const DWORD delta = item.ms - previous;  // wraps as the clock does
+                previous = item.ms;
+                if (delta == 0) {
+                    text += '.';
+                } else {
+                    if (afterNumber) text += ',';
+                    char digits[12];
+                    std::snprintf(digits, sizeof digits, "%" PRIu32,
+                                  static_cast<std::uint32_t>(delta));
+                    text += digits;
+                    afterNumber = true;
+                    continue;
+                }
+                break;
+            }
+            case JournalItem::kKey: {
+                if (!item.held && !explicitUp) break;
+                const KeyLetter* letter = nullptr;
+                for (const KeyLetter& k : kKeyLetters) {
+                    if (k.virtualKey == item.virtualKey) letter = &k;
+                }
+                if (letter != nullptr) {
+                    text += item.held ? letter->held : letter->up;
+                } else {
+                    char code[8];
+                    std::snprintf(code, sizeof code, item.held ? "[%02x]" : "(%02x)",
+                                  static_cast<unsigned>(item.virtualKey) & 0xFFu);
+                    text += code;
+                }
+                break;
+            }
+        }
+        afterNumber = false;
+    }
+    // Answers of digits alone would read as a frame number: the move made explicit.
+    if (!numbered && text.size() > answersStart &&
+        text.find_first_not_of("0123456789", answersStart) == std::string::npos)
+        text.insert(answersStart, 1, ':');
+    text += '\n';
 }
 
 bool ParseJournal(std::string text, const std::string& name, Journal& out, std::string& error) {
@@ -394,12 +463,16 @@ bool ParseJournal(std::string text, const std::string& name, Journal& out, std::
                     part = Part::kResults;
                     break;
                 }
-                long frame = 0;
+                const bool first = journal.lastFrame < journal.firstFrame;
+                bool numbered = false;
+                long frame = journal.lastFrame + 1;
                 std::string_view answers;
-                if (!SplitFrameLine(line, frame, answers, what) ||
+                if (!SplitFrameLine(line, numbered, frame, answers, what) ||
                     !ParseAnswers(answers, clock, items, what))
                     return fail(number, what);
-                if (journal.lastFrame < journal.firstFrame) {
+                if (first && !numbered)
+                    return fail(number, "the first frame's line begins with its number");
+                if (first) {
                     journal.framesAt = lines.LineAt();
                     journal.firstLine = number;
                     journal.firstFrame = frame;
@@ -460,6 +533,7 @@ JournalLines::JournalLines(const Journal& journal)
     : journal_(journal),
       at_(journal.framesAt),
       lineNumber_(journal.firstLine - 1),
+      next_(journal.firstFrame),
       clock_(journal.start.clock) {}
 
 bool JournalLines::Next(long& frame, std::vector<JournalItem>& items) {
@@ -472,8 +546,10 @@ bool JournalLines::Next(long& frame, std::vector<JournalItem>& items) {
         lineNumber_ = lines.Number();
         if (!line.empty() && line[0] == '#') continue;
         if (line == "end") return false;
+        bool numbered = false;
+        frame = next_++;
         std::string_view answers;
-        return SplitFrameLine(line, frame, answers, what) &&
+        return SplitFrameLine(line, numbered, frame, answers, what) &&
                ParseAnswers(answers, clock_, items, what);
     }
     return false;

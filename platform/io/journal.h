@@ -5,8 +5,11 @@
 //   veerbird-journal 1
 //   program Veerbird 1.0.0 linux
 //   start fresh clock 0 rand 0
-//   0 *39.:elrud/
-//   1 elrud/
+//   0 *39.:/
+//   E/
+//   ...
+//   60 16.L/.
+//   17./.
 //   ...
 //   end
 //   game frames=6-1268 start=139 shotdown=20345
@@ -17,12 +20,15 @@
 // goes on with the first line, the frame that reset the game. `rand` counts the draws the run
 // had made before its first line.
 //
-// A frame line is "FRAME ANSWERS", frames one after another. ANSWERS, without blanks:
+// Each line is the next frame. It may begin with its frame number and a blank (the first line
+// does, and every 60th frame's, so that a reader finds its way); ANSWERS follow, without blanks:
 //   a clock reading: the milliseconds since the previous reading (the start line's clock before
 //     the first), in decimal, or '.' for none; two numbers in a row are parted by ','. The sum
 //     wraps at 2^32 as the clock does;
-//   a key state: e l r u d for Enter, Left, Right, Up, Down when up, E L R U D when held; any
-//     other key as (XX) up or [XX] held, XX its virtual-key code in hex;
+//   a key held: E L R U D for Enter, Left, Right, Up, Down, [XX] for any other (XX its
+//     virtual-key code in hex). A key asked for and not held is not written: every key the
+//     program asks for is up unless the next answer is that key. Where a frame asks for one key
+//     twice, each answer is written, an up one as e l r u d or (XX);
 //   the phases: '*' the device was created (its callbacks' answers follow), ':' the frame move,
 //     '/' the frame drawn. A line starts with the frame move unless it starts with a mark; a
 //     drawing before the move is a repaint, one after it the frame's own.
@@ -67,13 +73,17 @@ struct JournalItem {
     DWORD ms = 0;        // kClock: the reading itself
 };
 
-// The text of each line type, for the recorder.
+// Every kFrameNumberEvery-th frame's line carries its number.
+constexpr long kFrameNumberEvery = 60;
+
+// The text of each line, for the recorder.
 std::string JournalHeader(const std::string& program, const JournalStart& start);
 std::string JournalResultLine(const GameResult& result);
-// Append one answer to a frame line's text. previous is the reading before this one, and
-// becomes this one.
-void AppendClockAnswer(std::string& line, DWORD& previous, DWORD ms);
-void AppendKeyAnswer(std::string& line, int virtualKey, bool held);
+// Appends the line of frame (newline included) with its items, the marks explicit; previous is
+// the reading before the frame's first, and becomes its last. numbered writes the frame's
+// number.
+void AppendFrameLine(std::string& text, long frame, bool numbered,
+                     const std::vector<JournalItem>& items, DWORD& previous);
 
 // A journal read whole and checked: its header, start and results, and where its frame lines
 // are. The frames are parsed again, one at a time, as they are played.
@@ -107,6 +117,7 @@ class JournalLines {
     const Journal& journal_;
     std::size_t at_;
     std::size_t lineNumber_;
+    long next_;  // the frame of the next line
     DWORD clock_;
 };
 

@@ -184,11 +184,10 @@ DWORD JournalPlayer::Clock() {
 bool JournalPlayer::Key(int virtualKey) {
     if (Diverged()) return false;
     if (prelude_) return virtualKey == VK_RETURN;
+    // A key not written was up.
     if (pos_ < items_.size() && items_[pos_].kind == JournalItem::kKey &&
         items_[pos_].virtualKey == virtualKey)
         return items_[pos_++].held;
-    Diverge("the program asked for the key " + KeyName(virtualKey) + ", where the journal has " +
-            Describe(pos_));
     return false;
 }
 

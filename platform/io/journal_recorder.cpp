@@ -38,16 +38,30 @@ void JournalRecorder::Detach() {
     win32host::SetAnswerObserver(nullptr);
 }
 
+void JournalRecorder::Mark(JournalItem::Kind kind) {
+    JournalItem item;
+    item.kind = kind;
+    items_.push_back(item);
+}
+
 void JournalRecorder::ClockAnswered(DWORD ms) {
-    AppendClockAnswer(line_, clock_, ms);
+    JournalItem item;
+    item.kind = JournalItem::kClock;
+    item.ms = ms;
+    items_.push_back(item);
+    clock_ = ms;
 }
 
 void JournalRecorder::KeyAnswered(int virtualKey, bool held) {
-    AppendKeyAnswer(line_, virtualKey, held);
+    JournalItem item;
+    item.kind = JournalItem::kKey;
+    item.virtualKey = virtualKey;
+    item.held = held;
+    items_.push_back(item);
 }
 
 void JournalRecorder::Created() {
-    line_ += '*';
+    Mark(JournalItem::kCreated);
     // A new device brings a new game on its title screen: the one in play is gone.
     if (playing_) {
         playing_ = false;
@@ -57,31 +71,24 @@ void JournalRecorder::Created() {
 
 void JournalRecorder::Move(long frame) {
     frame_ = frame;
-    if (!line_.empty()) line_ += ':';
-    moved_ = true;
+    Mark(JournalItem::kMove);
 }
 
 void JournalRecorder::Render() {
-    // A move with no answers at the start of the line is only implied: mark it before the '/'.
-    if (moved_ && line_.empty()) line_ += ':';
-    line_ += '/';
+    Mark(JournalItem::kRender);
 }
 
 void JournalRecorder::EndFrame() {
     if (keeping_) {
-        std::string& out = keep_ == Keep::kWholeRun ? unwritten_ : current_.frames;
-        char number[24];
-        std::snprintf(number, sizeof number, "%ld", frame_);
-        out += number;
-        if (!line_.empty()) {
-            out += ' ';
-            out += line_;
-        }
-        out += '\n';
-        if (keep_ == Keep::kGames && !playing_ && ++tail_ >= kTailFrames) keeping_ = false;
+        const bool wholeRun = keep_ == Keep::kWholeRun;
+        std::string& out = wholeRun ? unwritten_ : current_.frames;
+        const bool first = wholeRun ? !numberedOne_ : current_.frames.empty();
+        DWORD previous = lineClock_;
+        AppendFrameLine(out, frame_, first || frame_ % kFrameNumberEvery == 0, items_, previous);
+        numberedOne_ = true;
+        if (!wholeRun && !playing_ && ++tail_ >= kTailFrames) keeping_ = false;
     }
-    line_.clear();
-    moved_ = false;
+    items_.clear();
     lineClock_ = clock_;
     lineDraws_ = win32host::RandDraws();
 }

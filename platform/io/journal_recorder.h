@@ -80,14 +80,15 @@ class JournalRecorder final : public win32host::AnswerObserver {
         void Clear();
     };
 
+    void Mark(JournalItem::Kind kind);
     void Close();
     static std::string EndingOf(const Kept& kept);
 
     Keep keep_;
     std::string program_;
     bool attached_ = false;
-    std::string line_;  // the answers of the frame being recorded
-    bool moved_ = false;
+    std::vector<JournalItem> items_;  // the answers and marks of the frame being recorded
+    bool numberedOne_ = false;        // kWholeRun: the first frame's line was written
     long frame_ = 0;
     DWORD clock_ = 0;              // the last reading
     DWORD lineClock_ = 0;          // the last reading before the frame being recorded

@@ -3,7 +3,7 @@
 game as it keeps every run's best game (in XDG_DATA_HOME at exit); then that journal replayed
 with -headless, by the game and by veerbird-sim: the trace and the captured frames, the result
 screen's among them, must be the live game's byte for byte; --verify accepts the journal and
-refuses a copy with its footer time moved by 1 ms and one with a key let go, naming the frame.
+refuses a copy with its footer time moved by 1 ms and one with a key pressed, naming the frame.
 
     replay_live_game.py GAME SIM MEDIA_DIR
 
@@ -142,8 +142,12 @@ def live_game(game, sim, media, work, display):
     journal = os.path.join(replays, kept[0])
     with open(journal) as f:
         text = f.read()
-    first = int(re.search(r"^(\d+) ", text.split("start launch", 1)[1].split("\n", 1)[1]).group(1))
-    last = int(re.findall(r"^(\d+)[ \n]", text, re.M)[-1])
+    # One line a frame between the start line and "end", the first with its number.
+    lines = text.split("\n")
+    begin = next(i for i, line in enumerate(lines) if line.startswith("start launch")) + 1
+    frame_lines = lines[begin:lines.index("end")]
+    first = int(frame_lines[0].split(" ", 1)[0])
+    last = first + len(frame_lines) - 1
 
     # Replayed headless: the same trace and the same pictures, frame for frame.
     replay_trace = os.path.join(work, "replay.jsonl")
@@ -184,14 +188,21 @@ def live_game(game, sim, media, work, display):
     # Edited copies: the footer's time 1 ms on, and the Enter of the result screen let go.
     shot_down = re.search(r" shotdown=(\S+)\n", text)
     moved = text.replace(shot_down.group(0), f" shotdown={float(shot_down.group(1)) + 1:.9g}\n")
-    enter = re.search(r"^(\d+) E", text, re.M)
-    if enter is None:
-        fail("the journal has no Enter held on the result screen")
-    let_go = text[:enter.end() - 1] + "e" + text[enter.end():]
+    # Enter held in a frame of play, where the rules do not ask for it: the journal holds an
+    # answer the rules never asked for.
+    state = {f: json.loads(live_lines[f])["state"] for f in range(first, last + 1)}
+    play = [f for f in range(first + 1, last) if state[f - 1] == state[f] == 2]
+    line = frame_lines[play[len(play) // 2] - first] if play else ""
+    if "/" not in line:
+        fail(f"the journal has no frame of play to edit: {line!r}")
+    edited = list(lines)
+    edited[begin + play[len(play) // 2] - first] = line.replace("/", "E/", 1)
+    pressed = "\n".join(edited)
     for label, copy, says in (
             ("footer", moved, rf"game 1 parts from the rules at frame {shot}: "),
-            ("key", let_go, rf"in game 1, the rules part from it at frame "
-                            rf"{int(enter.group(1)) + 1} \(line \d+\): ")):
+            ("key", pressed, rf"in game 1, the rules part from it at frame {play[len(play) // 2]}"
+                             rf" \(line {begin + play[len(play) // 2] - first + 1}\): the "
+                             rf"program asked no more, where the journal has the key Enter held")):
         path = os.path.join(work, f"{label}.replay")
         with open(path, "w") as f:
             f.write(copy)

@@ -200,13 +200,14 @@ TEST_F(JournalingTest, AProgramThatPartsFromTheJournalEndsTheReplaySayingWhere) 
     run.readsAgainWhenLeft = true;
     run.actions[2] = [] { Platform().held.insert(VK_LEFT); };
     ASSERT_EQ(RunProgram(run, {"-quitafterframe:8", "-record:" + journal}), DXUT_EXIT_OK);
-    // Frame 4's Left let go in the journal: the program then reads the clock once less.
+    // Frame 4's Left let go in the journal (its line the 8th, after the header's three and
+    // frame 0's to 3's): the program then reads the clock once less.
     std::string text = ReadFile(journal);
-    const std::size_t line = text.find("\n4 ");
-    ASSERT_NE(line, std::string::npos);
+    std::size_t line = 0;
+    for (int n = 1; n < 8; ++n) line = text.find('\n', line) + 1;
     const std::size_t left = text.find('L', line);
-    ASSERT_LT(left, text.find('\n', line + 1));
-    text[left] = 'l';
+    ASSERT_LT(left, text.find('\n', line)) << text;
+    text.erase(left, 1);
     std::FILE* out = std::fopen(journal.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);

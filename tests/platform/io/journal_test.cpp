@@ -133,14 +133,14 @@ TEST_F(JournalTest, RecordsEveryAnswerInOrderAndPlaysThemBack) {
               "veerbird-journal 1\n"
               "program Veerbird 1.0.0 test\n"
               "start fresh clock 0 rand 0\n"
-              "0 *5,7:elrud/\n"
-              "1 ElrUd/\n"
-              "2 28.1Lr/.\n"
-              "3 /14:2/.\n"
-              "4 :/\n"
-              "5\n"
-              "6 4294967223,32[1b](41)\n"
-              "7 *16.:D\n"
+              "0 *5,7:/\n"
+              "EU/\n"
+              "28.1L/.\n"
+              "/14:2/.\n"
+              ":/\n"
+              "\n"
+              "4294967223,32[1b]\n"
+              "*16.:D\n"
               "end\n");
     Journal journal = Parsed(text);
     EXPECT_EQ(journal.firstFrame, 0);
@@ -190,43 +190,33 @@ TEST_F(JournalTest, AProgramThatAsksOtherwisePartsFromTheJournalAtThatFrame) {
         "veerbird-journal 1\n"
         "program Veerbird 1.0.0 test\n"
         "start fresh clock 0 rand 0\n"
-        "0 *5,7:elrud/\n"
-        "1 16.lrud/.\n"
+        "0 *5,7:/\n"
+        "16.L/.\n"
         "end\n";
     struct Case {
         const char* label;
         std::vector<Frame> asked;  // frame 1 as the program asks it; frame 0 as recorded
         const char* says;
     };
-    const Frame first = {kCreated,
-                         Clock(5),
-                         Clock(12),
-                         kMove,
-                         Key(VK_RETURN, false),
-                         Key(VK_LEFT, false),
-                         Key(VK_RIGHT, false),
-                         Key(VK_UP, false),
-                         Key(VK_DOWN, false),
-                         kDrawn};
+    const Frame first = {kCreated, Clock(5), Clock(12), kMove, Key(VK_RETURN, false),
+                         Key(VK_LEFT, false),  Key(VK_RIGHT, false), Key(VK_UP, false),
+                         Key(VK_DOWN, false),  kDrawn};
     const Case cases[] = {
         {"a key where the clock was read",
          {first, {kMove, Key(VK_RETURN, false)}},
-         "frame 1 (line 5): the program asked for the key Enter, where the journal has a clock "
-         "reading"},
+         "frame 1 (line 5): the program asked no more, where the journal has a clock reading"},
         {"the clock where a key was asked",
          {first, {kMove, Clock(28), Clock(28), Clock(28)}},
-         "frame 1 (line 5): the program read the clock, where the journal has the key Left up"},
-        {"another key",
-         {first, {kMove, Clock(28), Clock(28), Key(VK_RIGHT, false)}},
-         "frame 1 (line 5): the program asked for the key Right, where the journal has the key "
-         "Left up"},
+         "frame 1 (line 5): the program read the clock, where the journal has the key Left "
+         "held"},
+        {"a held key never asked for",
+         {first, {kMove, Clock(28), Clock(28), Key(VK_RIGHT, false), kDrawn}},
+         "frame 1 (line 5): the program asked no more, where the journal has the key Left held"},
         {"fewer answers",
          {first, {kMove, Clock(28), kDrawn}},
          "frame 1 (line 5): the program asked no more, where the journal has a clock reading"},
         {"a frame not drawn in the run",
-         {first,
-          {kMove, Clock(28), Clock(28), Key(VK_LEFT, false), Key(VK_RIGHT, false),
-           Key(VK_UP, false), Key(VK_DOWN, false), kDrawn, Clock(28), kDrawn}},
+         {first, {kMove, Clock(28), Clock(28), Key(VK_LEFT, true), kDrawn, Clock(28), kDrawn}},
          "frame 1 (line 5): the program began the frame drawn, where the journal has the end of "
          "the frame"},
         {"a device made again",
@@ -263,7 +253,7 @@ TEST_F(JournalTest, AProgramThatAsksOtherwisePartsFromTheJournalAtThatFrame) {
 TEST_F(JournalTest, DamagedJournalsAreRefusedWithTheirLine) {
     const std::string head =
         "veerbird-journal 1\nprogram Veerbird 1.0.0 test\nstart fresh clock 0 rand 0\n";
-    const std::string good = head + "0 *5:elrud/\n1 16.lrud/.\nend\n";
+    const std::string good = head + "0 *5:E/\n16.L/.\nend\n";
     struct Case {
         const char* label;
         std::string text;
@@ -282,16 +272,16 @@ TEST_F(JournalTest, DamagedJournalsAreRefusedWithTheirLine) {
          "test.journal:3: expected 'start fresh|launch clock MS rand DRAWS'"},
         {"cut short mid-line", good.substr(0, good.size() - 8),
          "test.journal:5: cut short: the last line has no end"},
-        {"cut short between lines", head + "0 *5:elrud/\n1 16.lrud/.\n",
+        {"cut short between lines", head + "0 *5:E/\n16.L/.\n",
          "test.journal:5: cut short: its frames stop before the 'end' line"},
         {"no frames", head + "end\n", "test.journal:4: no frames before 'end'"},
         {"a frame line of 1 MB", head + "0 *5:" + std::string(1 << 20, 'l') + "\nend\n",
          "test.journal:4: longer than the 4096 characters a line may have"},
-        {"frames out of order", head + "0 *5:elrud/\n2 16.lrud/.\nend\n",
+        {"frames out of order", head + "0 *5:E/\n2 16.L/.\nend\n",
          "test.journal:5: frame 2 after frame 0: frames come one a line, in order"},
-        {"a frame again", head + "0 *5:elrud/\n0 16.lrud/.\nend\n",
+        {"a frame again", head + "0 *5:E/\n0 16.L/.\nend\n",
          "test.journal:5: frame 0 after frame 0"},
-        {"a reading that goes back", head + "0 *5:elrud/\n1 -3.lrud/.\nend\n",
+        {"a reading that goes back", head + "0 *5:E/\n-3.L/.\nend\n",
          "test.journal:5: the clock goes back ('-3'): its readings never decrease"},
         {"a clock step past 2^32", head + "0 *4294967296:e\nend\n",
          "test.journal:4: clock step '4294967296' is more than 4294967295 ms"},
@@ -308,13 +298,15 @@ TEST_F(JournalTest, DamagedJournalsAreRefusedWithTheirLine) {
         {"no move after the device", head + "0 *5\nend\n", "test.journal:4: no frame move"},
         {"a fresh run not opening with its device", head + "0 elrud/\nend\n",
          "test.journal:4: a fresh run's first frame opens with the device's creation"},
-        {"a frame number that is not one", head + "x1 *5:e\nend\n",
-         "test.journal:4: frame number 'x1' is not a whole number"},
+        {"a first frame without its number", head + "*5:E\nend\n",
+         "test.journal:4: the first frame's line begins with its number"},
+        {"a frame number past 2^31", head + "0 *5:\n2147483648 \nend\n",
+         "test.journal:5: frame number '2147483648' is too large"},
         {"a bad result", good + "game frames=0-1 start=5\n",
          "test.journal:7: expected 'game frames=FIRST-LAST start=MS shotdown=MS'"},
         {"a result beyond the frames", good + "game frames=0-9 start=5 shotdown=9\n",
          "test.journal:7: the game's frames 0-9 are not within the journal's frames 0-1"},
-        {"frames after the end", good + "2 16.lrud/.\n",
+        {"frames after the end", good + "2 16.L/.\n",
          "test.journal:7: expected 'game frames=FIRST-LAST start=MS shotdown=MS', not '2 "},
     };
     for (const Case& c : cases) {

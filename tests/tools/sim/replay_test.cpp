@@ -58,6 +58,14 @@ SimRun Sim(const std::string& args) {
     return run;
 }
 
+// Where the line of frame starts in a whole run's journal: after the header's three lines and
+// one line a frame from 0.
+std::size_t FrameLine(const std::string& journal, long frame) {
+    std::size_t at = 0;
+    for (long line = 0; line < frame + 3; ++line) at = journal.find('\n', at) + 1;
+    return at;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -171,17 +179,18 @@ TEST_F(ReplayTest, VerifyNamesTheGameAndFrameWhereAnEditedJournalParts) {
     ASSERT_NE(footer.find(shot), std::string::npos);
     footer.replace(footer.find(shot), std::strlen(shot), later);
 
-    // Enter held on the result screen before the third game, let go in the copy.
+    // Enter held on the result screen before the third game, let go in the copy: the frame's
+    // move then has nothing to write, and says so with its mark.
     std::string key = run_.journal;
-    const std::string enter = "\n3500 E";
-    ASSERT_NE(key.find(enter), std::string::npos) << "frame 3500 finds Enter held";
-    key[key.find(enter) + enter.size() - 1] = 'e';
+    const std::size_t enter = FrameLine(key, 3500);
+    ASSERT_EQ(key.compare(enter, 2, "E/"), 0) << "frame 3500 finds Enter held";
+    key[enter] = ':';
 
-    // A frame with a reading more: the step of frame 1000 read the clock once more.
+    // A frame with a reading more: the step of frame 1020 read the clock once more.
     std::string clock = run_.journal;
-    const std::size_t at = clock.find("\n1000 ");
-    ASSERT_NE(at, std::string::npos);
-    clock.insert(clock.find(' ', at + 1) + 1, ".");
+    const std::size_t at = FrameLine(clock, 1020);
+    ASSERT_EQ(clock.compare(at, 5, "1020 "), 0) << "every 60th frame's line has its number";
+    clock.insert(at + 5, ".");
 
     struct Case {
         const char* label;
@@ -194,10 +203,10 @@ TEST_F(ReplayTest, VerifyNamesTheGameAndFrameWhereAnEditedJournalParts) {
              ": the footer has frames " + std::to_string(second.startFrame) + "-" +
              std::to_string(second.shotFrame)},
         {"a key line changed", key,
-         "in game 2, the rules part from it at frame 3501 (line 3505): the program asked for the "
-         "key Enter, where the journal has the key Left up"},
+         "in game 2, the rules part from it at frame 3506 (line 3510): the program asked no "
+         "more, where the journal has a clock reading"},
         {"a clock reading more", clock,
-         "in game 2, the rules part from it at frame 1000 (line 1004): the program"},
+         "in game 2, the rules part from it at frame 1020 (line 1024): the program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -266,8 +275,8 @@ TEST_F(ReplayTest, HostileJournalsAreRefusedWithALineAndNoWait) {
              ": cut short"},
         {Journal("long.journal", head + "0 *5:" + std::string(1 << 20, 'L') + "\nend\n"),
          ":4: longer than the 4096 characters"},
-        {Journal("order.journal", head + "0 *5:e\n2 e\nend\n"), ":5: frame 2 after frame 0"},
-        {Journal("back.journal", head + "0 *5:e\n1 -1e\nend\n"), ":5: the clock goes back"},
+        {Journal("order.journal", head + "0 *5:E\n2 E\nend\n"), ":5: frame 2 after frame 0"},
+        {Journal("back.journal", head + "0 *5:E\n-1E\nend\n"), ":5: the clock goes back"},
         {fifo, ": is a named pipe, not a file"},
         {"/dev/zero", ": is a character device, not a file"},
         {TempPath("absent.journal"), ": cannot open"},
