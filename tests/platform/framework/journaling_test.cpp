@@ -192,6 +192,18 @@ TEST_F(JournalingTest, ARecordedRunPlaysBackAsItRan) {
     EXPECT_EQ(replay.seen, run.seen);
     EXPECT_EQ(replay.moves, 12) << "the replay ends with the journal";
     EXPECT_NE(err.find("Alt+Enter does nothing during a replay"), std::string::npos) << err;
+
+    // Watched minimised, a replay draws less and goes on to its end all the same.
+    testing_support::ResetFake();
+    Program hidden;
+    hidden.actions[8] = [] { Queue(WM_SIZE, SIZE_MINIMIZED, 0); };
+    EXPECT_EQ(RunProgram(hidden, {"-replay:" + journal}), DXUT_EXIT_OK);
+    EXPECT_EQ(hidden.moves, 12);
+    auto renders = [](const Program& p) {
+        return std::count_if(p.seen.begin(), p.seen.end(),
+                             [](const std::string& s) { return s.rfind("render", 0) == 0; });
+    };
+    EXPECT_EQ(renders(hidden), renders(run) - 3) << "frames 9 to 11 not drawn";
 }
 
 TEST_F(JournalingTest, AProgramThatPartsFromTheJournalEndsTheReplaySayingWhere) {

@@ -26,8 +26,8 @@ void PlayFrame(JournalRecorder& recorder, long frame) {
 }
 
 TEST(JournalAllocationTest, AFrameAllocatesOnlyAsTheKeptTextGrows) {
-    for (JournalRecorder::Keep keep : {JournalRecorder::Keep::kGames,
-                                       JournalRecorder::Keep::kWholeRun}) {
+    for (JournalRecorder::Keep keep :
+         {JournalRecorder::Keep::kGames, JournalRecorder::Keep::kWholeRun}) {
         JournalRecorder recorder(keep, "Veerbird test");
         recorder.Attach();
         GameNews started;

@@ -109,7 +109,8 @@ class JournalTest : public testing::Test {
 
 // The frames of a short run: the device made at start-up, a title frame, a launch, play with the
 // step's readings, a repaint, a move that asks nothing, the clock wrapping past 2^32, a key
-// other than the five, and the device made again.
+// other than the five, the device made again, a frame of one reading alone, and one that asks
+// for a key twice.
 const std::vector<Frame> kRun = {
     {kCreated, Clock(5), Clock(12), kMove, Key(VK_RETURN, false), Key(VK_LEFT, false),
      Key(VK_RIGHT, false), Key(VK_UP, false), Key(VK_DOWN, false), kDrawn},
@@ -122,6 +123,8 @@ const std::vector<Frame> kRun = {
     {kMove},
     {kMove, Clock(0xFFFFFFF0u), Clock(0x10u), Key(0x1B, true), Key(0x41, false)},
     {kCreated, Clock(0x20u), Clock(0x20u), kMove, Key(VK_DOWN, true)},
+    {kMove, Clock(0x27u)},
+    {kMove, Key(VK_LEFT, false), Key(VK_RIGHT, true), Key(VK_LEFT, true), kDrawn},
 };
 
 TEST_F(JournalTest, RecordsEveryAnswerInOrderAndPlaysThemBack) {
@@ -141,10 +144,12 @@ TEST_F(JournalTest, RecordsEveryAnswerInOrderAndPlaysThemBack) {
               "\n"
               "4294967223,32[1b]\n"
               "*16.:D\n"
+              ":7\n"
+              "lRL/\n"
               "end\n");
     Journal journal = Parsed(text);
     EXPECT_EQ(journal.firstFrame, 0);
-    EXPECT_EQ(journal.lastFrame, 7);
+    EXPECT_EQ(journal.lastFrame, 9);
     JournalPlayer player(std::move(journal));
     EXPECT_EQ(player.FirstFrame(), 0);
     Play(player, kRun);
@@ -198,9 +203,16 @@ TEST_F(JournalTest, AProgramThatAsksOtherwisePartsFromTheJournalAtThatFrame) {
         std::vector<Frame> asked;  // frame 1 as the program asks it; frame 0 as recorded
         const char* says;
     };
-    const Frame first = {kCreated, Clock(5), Clock(12), kMove, Key(VK_RETURN, false),
-                         Key(VK_LEFT, false),  Key(VK_RIGHT, false), Key(VK_UP, false),
-                         Key(VK_DOWN, false),  kDrawn};
+    const Frame first = {kCreated,
+                         Clock(5),
+                         Clock(12),
+                         kMove,
+                         Key(VK_RETURN, false),
+                         Key(VK_LEFT, false),
+                         Key(VK_RIGHT, false),
+                         Key(VK_UP, false),
+                         Key(VK_DOWN, false),
+                         kDrawn};
     const Case cases[] = {
         {"a key where the clock was read",
          {first, {kMove, Key(VK_RETURN, false)}},
@@ -435,11 +447,17 @@ TEST_F(JournalTest, AGameLaunchedOnTheLastOnesStepIsKeptWithIt) {
     ASSERT_EQ(journal.results.size(), 2u);
     EXPECT_EQ(journal.results[1].startFrame, 53);
 
-    // Such a game with no kept game before it cannot be kept at all.
+    // Such a game with no kept game before it cannot be kept at all, nor count as the best
+    // against a shorter one that can.
     JournalRecorder alone(JournalRecorder::Keep::kGames, "Veerbird 1.0.0 test");
     PlayGames(alone, 120, {{10, 100, 160, 1600, false}});
     EXPECT_FALSE(alone.GameJournal(JournalRecorder::Which::kBest, best));
     EXPECT_EQ(alone.KeptBytes(), 0u);
+    PlayGames(alone, 200, {{130, 150, 2000, 2500, true}});
+    ASSERT_TRUE(alone.GameJournal(JournalRecorder::Which::kBest, best));
+    const Journal shorter = Parsed(best);
+    ASSERT_EQ(shorter.results.size(), 1u);
+    EXPECT_EQ(shorter.results[0].startFrame, 130);
 }
 
 }  // namespace

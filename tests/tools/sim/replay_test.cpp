@@ -290,6 +290,14 @@ TEST_F(ReplayTest, HostileJournalsAreRefusedWithALineAndNoWait) {
             EXPECT_TRUE(run.out.empty()) << "no trace of a refused journal";
         }
     }
+    if (::access("/dev/full", W_OK) == 0) {
+        // A trace that cannot be written is a failed run.
+        const SimRun full =
+            Sim("--replay '" + Journal("full.journal", run_.journal) + "' --trace /dev/full");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find("writing the trace to /dev/full failed"), std::string::npos)
+            << full.err;
+    }
     const SimRun mixed = Sim("--verify a --replay b");
     EXPECT_EQ(mixed.status, 2);
     EXPECT_EQ(mixed.err.rfind("veerbird-sim: one journal at a time", 0), 0u) << mixed.err;
@@ -297,6 +305,41 @@ TEST_F(ReplayTest, HostileJournalsAreRefusedWithALineAndNoWait) {
     EXPECT_EQ(script.status, 2);
     EXPECT_EQ(script.err.rfind("veerbird-sim: '--frames' does not go with a replay", 0), 0u)
         << script.err;
+}
+
+// Which resets a replay can start from: those whose own step comes out as it does for a game
+// that never stepped, which is what a fresh program brought to its launch has.
+TEST(GameEventsTest, AResetIsACleanStartWhenItsStepComesOutAsOnAFreshGame) {
+    struct Case {
+        float lastStep;  // the step before the reset, in the game played
+        DWORD now;       // the reset frame's reading
+        bool clean;
+    };
+    const Case cases[] = {
+        {0.0f, 20, true},        // a first game: both step
+        {0.0f, 5, true},         // a first game at start-up: neither steps, both from 0
+        {1000.0f, 1012, true},   // both step, and the step before is read no more
+        {1.0f, 11, true},        // exactly 10 ms: both step
+        {1000.0f, 1005, false},  // the game waits for the step before; a fresh one would not
+        {5.0f, 12, false},       // the same near start-up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("last step " + std::to_string(c.lastStep) + ", now " + std::to_string(c.now));
+        win32host::SetFixedTime(c.now);
+        Game game;
+        game.Reset(800, 800, 1.0f);
+        sim::GameEvents events;
+        events.Fresh();
+        game.lastStepTime = c.lastStep;
+        game.state = Launch;
+        events.Moved(game);  // the title frame that launched it
+        game.Update();
+        const platform::io::GameNews news = events.Moved(game);
+        EXPECT_TRUE(news.started);
+        EXPECT_EQ(news.clean, c.clean);
+        EXPECT_FALSE(news.ended);
+    }
+    win32host::SetClockSource(nullptr, nullptr);
 }
 
 }  // namespace
