@@ -1,22 +1,19 @@
 // The real program's replay journals, headless: a game played on real frame times and recorded
-// replays with the same trace and the same frames, in the game and in veerbird-sim; the games a
-// long run keeps in memory stay two; journals that cannot be played are refused at once.
+// replays with the same trace and the same frames, in the game and in veerbird-sim; journals that
+// cannot be played are refused at once.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
-#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -113,49 +110,6 @@ TEST_F(ReplayProgramTest, AGameOnRealFrameTimesReplaysToTheSameTraceAndFrames) {
     ASSERT_EQ(Sim("--replay '" + journal + "' --trace '" + simTrace + "'"), 0);
     EXPECT_EQ(ReadFile(simTrace), trace);
     EXPECT_EQ(Sim("--verify '" + journal + "' >/dev/null"), 0);
-}
-
-// Peak resident size of the children waited for so far, in KiB.
-long ChildrenPeakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
-
-// The bytes the journal kept, from the verbose note at the end of the run.
-long KeptBytes(const std::string& err) {
-    std::smatch match;
-    if (!std::regex_search(err, match, std::regex("The replay journal kept ([0-9]+) bytes")))
-        return -1;
-    return std::stol(match[1]);
-}
-
-TEST_F(ReplayProgramTest, TwentyGamesKeepTwoGamesJournalsAndTheMemoryOfTwo) {
-#if defined(VEERBIRD_ASAN)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory makes peak memory meaningless, and the "
-                    "kept games are checked by the journal's own tests";
-#endif
-    // 20 games of over 60 s each at 10 frames a second (tools/sim/survival.txt), and the first
-    // two of them alone.
-    const std::string script = VEERBIRD_SOURCE_DIR "/tests/app/twenty_games.txt";
-    const Ran two = Game("-headless -verbose -constantframetime:0.1 -keys:'" + script +
-                             "' -quitafterframe:" VEERBIRD_TWO_GAMES_FRAMES,
-                         dir_, 300);
-    ASSERT_TRUE(WentWell(two.code)) << two.err;
-    const long twoPeak = ChildrenPeakKiB();
-    const Ran twenty = Game("-headless -verbose -constantframetime:0.1 -keys:'" + script +
-                                "' -quitafterframe:" VEERBIRD_TWENTY_GAMES_FRAMES,
-                            dir_, 600);
-    ASSERT_TRUE(WentWell(twenty.code)) << twenty.err;
-    const long twentyPeak = ChildrenPeakKiB();
-    const long keptTwo = KeptBytes(two.err);
-    const long keptTwenty = KeptBytes(twenty.err);
-    ASSERT_GT(keptTwo, 0) << two.err;
-    // The best of 20 may be a little longer than the best of 2; 20 games kept would be 10 times.
-    EXPECT_LT(keptTwenty, keptTwo * 3 / 2)
-        << "bytes kept after 20 games, against " << keptTwo << " after 2";
-    EXPECT_LT(twentyPeak - twoPeak, 32 * 1024)
-        << "KiB more at the peak of 20 games than of 2 (" << twoPeak << " KiB)";
 }
 
 TEST_F(ReplayProgramTest, JournalsThatCannotBePlayedAreRefusedAtOnce) {

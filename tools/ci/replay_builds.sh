@@ -30,7 +30,7 @@ same() {  # same WHAT EXPECTED ACTUAL
   fi
 }
 
-cmake --build "$linux" --target veerbird veerbird-sim -j"$(nproc)" >/dev/null
+cmake --build "$linux" --target veerbird veerbird-sim -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))" >/dev/null
 
 # A game on real frame times (the display's rate, headless): Enter, a turn, a wave brings the
 # bird down about 11 s in, the result on screen; every clock reading as it came.
