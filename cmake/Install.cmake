@@ -25,6 +25,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Amm
               ${PROJECT_SOURCE_DIR}/media/Skies.dds
         DESTINATION ${VEERBIRD_DATA_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/tools/sim/demo.txt DESTINATION ${VEERBIRD_DATA_DIR})
+# The game's licence and the list of what it links; each library's own text comes with its
+# package, which the .deb depends on.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD_PARTY.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/veerbird)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veerbird)

@@ -17,7 +17,8 @@ cmake --install "$build" --prefix "$prefix"
 
 for file in bin/veerbird bin/veerbird-sim bin/veerbird-meshinfo bin/veerbird-texinfo \
             share/veerbird/Bird.X share/veerbird/Ammo.X share/veerbird/Skies.dds \
-            share/applications/veerbird.desktop share/icons/hicolor/64x64/apps/veerbird.png; do
+            share/applications/veerbird.desktop share/icons/hicolor/64x64/apps/veerbird.png \
+            share/doc/veerbird/LICENSE share/doc/veerbird/THIRD_PARTY.md; do
   if [ ! -e "$prefix/$file" ]; then
     echo "install: $file is missing from the installed tree" >&2
     exit 1
