@@ -15,6 +15,7 @@
 #include "platform/framework/icon.h"
 #include "platform/framework/sdl_input.h"
 #include "platform/gl/capture.h"
+#include "platform/gl/frame_repeat.h"
 #include "platform/gl/window.h"
 #include "platform/log/log.h"
 
@@ -112,6 +113,8 @@ class SdlBackend final : public Backend {
         started_ = false;
         requestedX_ = requestedY_ = SDL_WINDOWPOS_CENTERED;
         coveringDisplay_ = false;
+        windowContentLost_ = false;
+        presentedAgain_ = false;
         pending_.clear();
     }
 
@@ -190,6 +193,8 @@ class SdlBackend final : public Backend {
         SDL_Event event;
         while (pending_.empty() && SDL_PollEvent(&event)) {
             gamepads_.HandleEvent(event);
+            if (event.type == SDL_WINDOWEVENT && ShowsAgain(event.window.event))
+                windowContentLost_ = true;
             int width = 0;
             int height = 0;
             if (window_) SDL_GetWindowSize(window_, &width, &height);
@@ -232,6 +237,16 @@ class SdlBackend final : public Backend {
         return timing;
     }
 
+    HRESULT PresentFrame(IDirect3DDevice9* device) override {
+        if (windowContentLost_) platform::gl::WindowContentLost(device);
+        windowContentLost_ = false;
+        const HRESULT hr = device->Present(nullptr, nullptr, nullptr, nullptr);
+        presentedAgain_ = platform::gl::LastPresentRepeated(device);
+        return hr;
+    }
+
+    bool PresentedAgain() override { return presentedAgain_; }
+
     HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) override {
         return platform::gl::WriteBackBufferPng(device, path.c_str());
     }
@@ -248,6 +263,22 @@ class SdlBackend final : public Backend {
     }
 
   private:
+    // Window events after which the window may not show its last frame any more (uncovered on
+    // an X server without a compositor, shown again, resized), so the next one is drawn.
+    static bool ShowsAgain(Uint8 windowEvent) {
+        switch (windowEvent) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     int DisplayIndex() const {
         const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
         return display < 0 ? 0 : display;
@@ -258,7 +289,9 @@ class SdlBackend final : public Backend {
     // Where the window goes whenever it is windowed: centred unless -startx/-starty.
     int requestedX_ = SDL_WINDOWPOS_CENTERED;
     int requestedY_ = SDL_WINDOWPOS_CENTERED;
-    bool coveringDisplay_ = false;  // full screen done by hand, without a window manager
+    bool coveringDisplay_ = false;    // full screen done by hand, without a window manager
+    bool windowContentLost_ = false;  // since the last present
+    bool presentedAgain_ = false;
     // The messages of an event not yet handed out: one event can make several.
     std::deque<WindowMessage> pending_;
     SdlGamepads gamepads_;
