@@ -48,7 +48,7 @@ struct ParseResult {
 };
 
 // Parses args (the program name excluded) into options, later arguments overriding earlier
-// ones. Stops at the first refused argument.
+// ones. Every argument is read; the first refused one is the error reported.
 ParseResult ParseOptions(const std::vector<std::string>& args, Options* options);
 
 // One line of -help: the option's forms and what it does, as the README's options table has it.

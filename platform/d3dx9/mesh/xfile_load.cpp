@@ -10,6 +10,7 @@
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/d3dx9/mesh/xfile_parse.h"
 #include "platform/io/input_file.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
@@ -431,10 +432,11 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         return D3DERR_INVALIDCALL;
     }
     try {
-        const std::string name = platform::io::Utf8FromWide(fileName);
+        std::string name;
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
+        if (!platform::io::LocateMedia(platform::io::Utf8FromWide(fileName), &name, &error) ||
+            !platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
             platform::log::Error(name + ": " + error);
             return E_FAIL;
         }

@@ -10,6 +10,7 @@
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/image_ops.h"
 #include "platform/io/input_file.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
@@ -166,10 +167,10 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
     *texture = nullptr;
     std::string name;
     try {
-        name = platform::io::Utf8FromWide(fileName);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!platform::io::ReadInputFile(name, platform::kTextureFileLimit, bytes, error))
+        if (!platform::io::LocateMedia(platform::io::Utf8FromWide(fileName), &name, &error) ||
+            !platform::io::ReadInputFile(name, platform::kTextureFileLimit, bytes, error))
             return platform::Refuse(name, error);
         return platform::CreateTextureFromMemory(device, bytes.data(), bytes.size(), name, texture);
     } catch (const std::bad_alloc&) {

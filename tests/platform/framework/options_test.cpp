@@ -106,6 +106,57 @@ TEST(OptionsTest, MalformedValuesAreRefusedWithTheArgumentNamed) {
     }
 }
 
+// A refusal does not stop the reading: the options that say where errors go hold wherever they
+// stand, and the first refusal is the one reported.
+TEST(OptionsTest, EveryArgumentIsReadAndTheFirstRefusalReported) {
+    Options options;
+    ParseResult result = ParseOptions(
+        {"-width:0", "-height:x", "-noerrormsgboxes", "-automation", "-headless"}, &options);
+    EXPECT_EQ(result.error, OptionError::kMalformed);
+    EXPECT_NE(result.message.find("-width:0"), std::string::npos) << result.message;
+    EXPECT_EQ(result.message.find("-height"), std::string::npos) << result.message;
+    EXPECT_TRUE(options.noErrorMessageBoxes);
+    EXPECT_TRUE(options.automation);
+    EXPECT_TRUE(options.headless);
+}
+
+// A value given after a space, as other programs take it, gets the colon's form as a hint.
+TEST(OptionsTest, AValueAfterASpaceGetsAHint) {
+    struct Case {
+        std::vector<std::string> args;
+        OptionError error;
+        const char* hint;  // in the message, or the one warning when accepted; "" for none
+    };
+    const Case cases[] = {
+        {{"-width", "800"}, OptionError::kMalformed, "Did you mean -width:800?"},
+        {{"/Height", "600"}, OptionError::kMalformed, "Did you mean /Height:600?"},
+        {{"-startx", "-20"}, OptionError::kMalformed, "Did you mean -startx:-20?"},
+        {{"-keys", "demo.txt"}, OptionError::kMalformed, "Did you mean -keys:demo.txt?"},
+        {{"-capture", "850:a.png"}, OptionError::kMalformed, "Did you mean -capture:850:a.png?"},
+        {{"-constantframetime", "0.016"},
+         OptionError::kNone,
+         "Did you mean -constantframetime:0.016?"},
+        {{"-width", "-height:600"}, OptionError::kMalformed, ""},
+        {{"-width"}, OptionError::kMalformed, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0];
+        Options options;
+        ParseResult result = ParseOptions(c.args, &options);
+        EXPECT_EQ(result.error, c.error) << label;
+        const std::string said = c.error == OptionError::kNone
+                                     ? (result.warnings.empty() ? "" : result.warnings[0])
+                                     : result.message;
+        if (*c.hint) {
+            EXPECT_NE(said.find(c.hint), std::string::npos) << label << ": " << said;
+            // Said once: the value is not warned about again as an argument of its own.
+            EXPECT_EQ(result.warnings.size(), c.error == OptionError::kNone ? 1u : 0u) << label;
+        } else {
+            EXPECT_EQ(said.find("Did you mean"), std::string::npos) << label << ": " << said;
+        }
+    }
+}
+
 TEST(OptionsTest, UnknownAndInertOptionsWarnOnceEach) {
     Options options;
     ParseResult result = ParseOptions({"-frobnicate", "-output:1", "-forcepurehwvp", "-forcehwvp",
