@@ -255,44 +255,6 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options* options)
     return result;
 }
 
-const std::vector<OptionHelp>& OptionHelpLines() {
-    static const std::vector<OptionHelp> lines = {
-        {"-windowed, -fullscreen", "start in a window (the default) or full screen"},
-        {"-width:N, -height:N", "the window's size (the picture keeps its shape)"},
-        {"-startx:X, -starty:Y", "the window's position (centred by default)"},
-        {"-adapter:N", "the display adapter (there is one: 0)"},
-        {"-forcehal", "hardware OpenGL only"},
-        {"-forceref", "Mesa's software rasterizer, even when a GPU exists (exit code 10)"},
-        {"-forcevsync:0, -forcevsync:1",
-         "present as fast as possible, or at the display's rate (default)"},
-        {"-constantframetime:S", "the game's clock moves S seconds per frame"},
-        {"-quitafterframe:N", "quit after N frames"},
-        {"-noerrormsgboxes", "errors go to standard error instead of a message box"},
-        {"-automation", "for scripted runs: errors never go to a message box"},
-        {"-nostats", "accepted; the game shows no frame statistics either way"},
-        {"-forceapi:9", "accepted (Direct3D 9 is the only interface)"},
-        {"-output, -forcepurehwvp, -forcehwvp, -forceswvp, -relaunchmce",
-         "accepted; they change nothing here"},
-        {"-keys:FILE", "hold keys from a script (the simulator's format)"},
-        {"-capture:FRAME:FILE", "write the frame presented after that frame as PNG"},
-        {"-headless", "draw offscreen, with no window and no display"},
-        {"-verbose", "also show notes for developers (or set VEERBIRD_VERBOSE=1)"},
-        {"-help, -?, --help", "print these options and exit"},
-    };
-    return lines;
-}
-
-std::string HelpText() {
-    constexpr std::size_t kColumn = 30;
-    std::string text = "Options (- or /, values after a colon, names in any case):\n";
-    for (const OptionHelp& line : OptionHelpLines()) {
-        std::string names = std::string("  ") + line.names;
-        names.append(names.size() < kColumn ? kColumn - names.size() : 2, ' ');
-        text += names + line.text + "\n";
-    }
-    return text;
-}
-
 std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {
     std::vector<std::string> args;
     std::wstring current;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/framework/options.h"
+#include "platform/io/media_search.h"
 
 namespace {
 
@@ -223,16 +224,49 @@ TEST(OptionsTest, HelpListsTheReadmesOptionsOneLineEach) {
     ASSERT_FALSE(readme.empty()) << "no options table in README.md";
     EXPECT_EQ(help, readme);
 
+    // The options section of -help: one line each, in the same order.
     std::istringstream text(platform::framework::HelpText());
     std::string line;
-    std::getline(text, line);  // the heading
+    while (std::getline(text, line) && line.rfind("Options", 0) != 0) {
+    }
     std::size_t lines = 0;
-    while (std::getline(text, line)) {
+    while (std::getline(text, line) && !line.empty()) {
         ASSERT_LT(lines, help.size()) << line;
         EXPECT_EQ(line.find("  " + help[lines]), 0u) << line;
         ++lines;
     }
     EXPECT_EQ(lines, help.size());
+}
+
+// -help tells a player what they need without the README: the keys and the pad, where the media
+// are looked for, and what each exit code means, in words true on this platform.
+TEST(OptionsTest, HelpTellsTheKeysTheMediaAndTheExitCodesInFortyLines) {
+    platform::io::SetMediaFoldersForTesting(
+        {{"/here", "in the working folder"}, {"/games/veerbird", "beside the program"}});
+    const std::string help = platform::framework::HelpText();
+    platform::io::SetMediaFoldersForTesting({});
+    std::istringstream text(help);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(text, line); ++lines) EXPECT_LE(line.size(), 100u) << line;
+    EXPECT_LE(lines, 40u);
+    std::vector<std::string> told = {"Enter",  "arrow keys", "Escape",     "Alt+Enter",
+                                     "Pause",  "d-pad",      "left stick", "Start",
+                                     "Bird.X", "Ammo.X",     "Skies.dds",  "Exit codes"};
+#ifndef __EMSCRIPTEN__
+    told.push_back("/here");
+    told.push_back("/games/veerbird");
+#endif
+    for (int code : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12})
+        told.push_back(" " + std::to_string(code) + " ");
+    for (const std::string& part : told)
+        EXPECT_NE(help.find(part), std::string::npos) << "no \"" << part << "\" in\n" << help;
+#if defined(_WIN32)
+    const char* const untrue[] = {"OpenGL", "Mesa", "llvmpipe"};
+#else
+    const char* const untrue[] = {"Direct3D"};
+#endif
+    for (const char* word : untrue)
+        EXPECT_EQ(help.find(word), std::string::npos) << word << " in\n" << help;
 }
 
 TEST(OptionsTest, CommandLineSplitsOnBlanksAndKeepsQuotedOnesTogether) {
