@@ -132,18 +132,21 @@ void GlDevice::ContentsChanged() {
     if (issuedDraws_) frameWhole_ = false;
 }
 
-bool GlDevice::SoFarLikeLast() const {
+bool GlDevice::MatchesLast(bool prefix) const {
     if (!repeatFrames_ || !lastValid_ || !frameWhole_ || issuedDraws_) return false;
     return SameClears(frameClears_, last_.clears) &&
-           Matches(records_, last_.records, true, SameRecord) &&
-           Matches(snapshots_, last_.snapshots, true, SameSnapshot) &&
-           MatchesBytes(instances_, last_.instances, true) &&
-           MatchesBytes(stagedVertices_, last_.vertices, true) &&
-           MatchesBytes(stagedIndices_, last_.indices, true);
+           Matches(records_, last_.records, prefix, SameRecord) &&
+           Matches(snapshots_, last_.snapshots, prefix, SameSnapshot) &&
+           MatchesBytes(instances_, last_.instances, prefix) &&
+           MatchesBytes(stagedVertices_, last_.vertices, prefix) &&
+           MatchesBytes(stagedIndices_, last_.indices, prefix);
+}
+
+bool GlDevice::SoFarLikeLast() const {
+    return MatchesLast(true);
 }
 
 bool GlDevice::RepeatsLast(int drawableWidth, int drawableHeight) const {
-    if (!repeatFrames_ || !lastValid_ || !frameWhole_ || issuedDraws_) return false;
     if (drawableWidth != last_.drawableWidth || drawableHeight != last_.drawableHeight ||
         direct_ != last_.direct)
         return false;
@@ -155,12 +158,7 @@ bool GlDevice::RepeatsLast(int drawableWidth, int drawableHeight) const {
     if ((first.flags & needed) != needed || first.viewport.X != 0 || first.viewport.Y != 0 ||
         first.viewport.Width != backWidth_ || first.viewport.Height != backHeight_)
         return false;
-    return SameClears(frameClears_, last_.clears) &&
-           Matches(records_, last_.records, false, SameRecord) &&
-           Matches(snapshots_, last_.snapshots, false, SameSnapshot) &&
-           MatchesBytes(instances_, last_.instances, false) &&
-           MatchesBytes(stagedVertices_, last_.vertices, false) &&
-           MatchesBytes(stagedIndices_, last_.indices, false);
+    return MatchesLast(false);
 }
 
 void GlDevice::EndFrame(int drawableWidth, int drawableHeight) {

@@ -218,6 +218,9 @@ class GlDevice final : public StateDevice {
     // may still be held (EndScene) or need not be drawn (Present, at that drawable size).
     bool SoFarLikeLast() const;
     bool RepeatsLast(int drawableWidth, int drawableHeight) const;
+    // The frame's clears, draws and data against the last frame's: equal, or with prefix a
+    // beginning of them; false when the last frame cannot stand for this one at all.
+    bool MatchesLast(bool prefix) const;
     // At the end of Present: the frame becomes the last one, and the next one starts held.
     void EndFrame(int drawableWidth, int drawableHeight);
     // The last presented frame can no longer be shown for the next one.

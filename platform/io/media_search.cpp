@@ -63,6 +63,7 @@ std::string ProgramFolder() {
 #endif
 }
 
+#ifdef VEERBIRD_DATA_FROM_PROGRAM
 // folder/relative with "." and ".." taken out, as the player would write it.
 std::string Resolve(const std::string& folder, const std::string& relative) {
     std::vector<std::string> parts;
@@ -85,6 +86,7 @@ std::string Resolve(const std::string& folder, const std::string& relative) {
     for (const std::string& part : parts) path += "/" + part;
     return path.empty() ? "/" : path;
 }
+#endif
 
 std::vector<MediaFolder> ProgramFolders() {
     std::vector<MediaFolder> folders = {{WorkingFolder(), kWorkingFolder}};

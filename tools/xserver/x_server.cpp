@@ -1,7 +1,5 @@
 #include "tools/xserver/x_server.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include "platform/framework/x11_window_manager.h"
 
 namespace xserver {
 
@@ -31,21 +31,6 @@ void End(pid_t* pid) {
     kill(*pid, SIGTERM);
     waitpid(*pid, nullptr, 0);
     *pid = -1;
-}
-
-// True once a window manager announces itself on the root window, as EWMH asks.
-bool Managed(::Display* display) {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after, &data);
-    if (data) XFree(data);
-    return status == Success && type == XA_WINDOW && count == 1;
 }
 
 }  // namespace
@@ -111,7 +96,7 @@ bool XServer::StartWindowManager(std::string* why) {
     if (!display) return Why(why, "cannot connect to " + display_);
     bool managed = false;
     for (int i = 0; i < 200 && !managed; ++i) {
-        managed = Managed(display);
+        managed = platform::framework::WindowManagerAnnounced(display);
         if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         int status = 0;
         if (waitpid(windowManager_, &status, WNOHANG) == windowManager_) {
