@@ -23,7 +23,7 @@ struct PlatformWords {
 #if defined(_WIN32)
 constexpr PlatformWords kWords = {
     "a hardware Direct3D 9 device only",
-    "the reference rasterizer, even when a hardware device exists (exit code 10)",
+    "the reference rasterizer, even with a hardware device (exit code 10)",
     "keep the window hidden",
     "Escape quits; Alt+Enter switches between window and full screen (the game starts over at the "
     "title screen)",
