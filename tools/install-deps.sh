@@ -34,7 +34,7 @@ linux_packages() {
   echo libgtest-dev libgmock-dev libbenchmark-dev
   echo libsdl2-dev libepoxy-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libstb-dev
   echo zlib1g-dev libpng-dev libjpeg-dev
-  echo fonts-nanum fonts-liberation2 libgl1-mesa-dri libegl-mesa0 xvfb
+  echo fonts-nanum fonts-liberation2 libgl1-mesa-dri libegl-mesa0 xvfb openbox
 }
 ci_packages() {
   echo clang clang-format "$(first_known libclang-rt-dev libclang-rt-14-dev)"
