@@ -26,7 +26,12 @@ int OpenPath(const std::string& path, int flags, int mode) {
 
 int StatPath(const std::string& path, FileStatus& status) {
 #ifdef _WIN32
-    return ::_wstat64(WideFromUtf8(path).c_str(), &status);
+    // Windows' stat fails on a folder named with a separator at its end, except a drive's root.
+    std::wstring wide = WideFromUtf8(path);
+    while (wide.size() > 1 && (wide.back() == L'\\' || wide.back() == L'/') &&
+           !(wide.size() == 3 && wide[1] == L':'))
+        wide.pop_back();
+    return ::_wstat64(wide.c_str(), &status);
 #else
     return ::stat(path.c_str(), &status);
 #endif

@@ -18,29 +18,6 @@ std::string TooLarge(std::uint64_t limit) {
     return "larger than the " + DescribeSize(limit) + " a file of this kind may be";
 }
 
-}  // namespace
-
-std::string DescribeSize(std::uint64_t bytes) {
-    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    double value = static_cast<double>(bytes);
-    int unit = -1;
-    // 1023.96 MiB would print as 1024.0 MiB: move up once the shown figure would reach 1024.
-    while (value >= 1023.95 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    // Whole numbers read better as such: "384 MiB", not "384.0 MiB".
-    if (value == static_cast<double>(static_cast<std::uint64_t>(value)))
-        std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    return text;
-}
-
-namespace {
-
 // Opens path for reading if it is a regular file of at most limit bytes; -1 with the reason
 // otherwise. Never blocks: a pipe with no writer opens at once, and fstat then refuses it.
 int OpenInput(const std::string& path, std::uint64_t limit, FileStatus& info, std::string& error) {
@@ -72,6 +49,25 @@ int OpenInput(const std::string& path, std::uint64_t limit, FileStatus& info, st
 }
 
 }  // namespace
+
+std::string DescribeSize(std::uint64_t bytes) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    double value = static_cast<double>(bytes);
+    int unit = -1;
+    // 1023.96 MiB would print as 1024.0 MiB: move up once the shown figure would reach 1024.
+    while (value >= 1023.95 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    // Whole numbers read better as such: "384 MiB", not "384.0 MiB".
+    if (value == static_cast<double>(static_cast<std::uint64_t>(value)))
+        std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
 
 bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error) {
     FileStatus info{};
