@@ -130,6 +130,14 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
         error = "no file name";
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // Node's file system, under the simulator built for it, opens a pipe only by waiting.
+    FileStatus before{};
+    if (StatPath(path, before) == 0 && IsPipe(before)) {
+        error = "is a named pipe, which this build cannot open without waiting";
+        return false;
+    }
+#endif
     bool created = false;
     Descriptor file(OpenToWrite(path, created));
     if (file.get() < 0) {
