@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 
 #include "tests/support/child_run.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,20 +27,17 @@ constexpr long kMemory = 8L << 30;  // address space: the software rasterizer ma
 class ProgramIoTest : public testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/veerbird-program-io-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
+        ASSERT_FALSE(folder_.path().empty());
+        dir_ = folder_.path();
         // The game reads its media by bare name from its working folder: a copy of ours.
         for (const char* file : {"Bird.X", "Ammo.X", "Skies.dds"}) {
             Write(file, ReadFile(std::string(VEERBIRD_SOURCE_DIR) + "/media/" + file));
         }
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
+        return folder_.Write(name, bytes);
     }
 
     // The game for frames frames, headless, with extra options and environment.
@@ -56,6 +53,7 @@ class ProgramIoTest : public testing::Test {
         return testing_support::RunProgram(game, kSeconds, kMemory);
     }
 
+    testing_support::TempFolder folder_;
     std::string dir_;
 };
 

@@ -9,12 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +20,7 @@
 #include "platform/io/output_file.h"
 #include "tests/support/child_run.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -36,19 +33,13 @@ constexpr long kMemory = 256L << 20;
 
 class OutputFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/veerbird-output-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
+        return folder_.Write(name, bytes);
     }
 
-    std::string dir_;
+    testing_support::TempFolder folder_;
 };
 
 // In a child: reads input through the one reader (so it counts as read), then opens path and,

@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "platform/io/wide_text.h"
 #include "tests/support/child_run.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,16 +28,13 @@ const std::string kMeshInfo = VEERBIRD_MESHINFO_PATH;
 class ToolsIoTest : public testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/veerbird-tools-io-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
+        ASSERT_FALSE(folder_.path().empty());
+        dir_ = folder_.path();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
+        return folder_.Write(name, bytes);
     }
     std::string Fifo(const std::string& name) const {
         EXPECT_EQ(::mkfifo(Path(name).c_str(), 0600), 0);
@@ -49,6 +44,7 @@ class ToolsIoTest : public testing::Test {
         return Write(name, ReadFile(from));
     }
 
+    testing_support::TempFolder folder_;
     std::string dir_;
 };
 
