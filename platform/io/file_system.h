@@ -54,12 +54,14 @@ class Descriptor {
     int fd_;
 };
 
-// Which file an open descriptor is: the same numbers for every link or path to one file.
+// Which file an open descriptor is: the same numbers for every link or path to one file. The
+// time of its last change tells a file from a later one that took a deleted file's number.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
+    std::int64_t changed = 0;  // nanoseconds, or Windows' 100-nanosecond ticks
     bool operator==(const FileIdentity& other) const {
-        return volume == other.volume && file == other.file;
+        return volume == other.volume && file == other.file && changed == other.changed;
     }
 };
 bool IdentityOf(int fd, const FileStatus& status, FileIdentity& identity);

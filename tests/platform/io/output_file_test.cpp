@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ class OutputFileTest : public testing::Test {
 
 // In a child: reads input through the one reader (so it counts as read), then opens path and,
 // when that works, writes "veerbird" and closes. The report is "written" or "refused: REASON".
-testing_support::ChildRun OpenInChild(const std::string& input, const std::string& path,
-                                      bool removeInput = false) {
+testing_support::ChildRun OpenInChild(
+    const std::string& input, const std::string& path,
+    const std::function<void()>& between = [] {}) {
     return RunInChild(
         [&](int report) {
             // "-" is standard output: here, nothing the test's own output would show.
@@ -54,7 +56,7 @@ testing_support::ChildRun OpenInChild(const std::string& input, const std::strin
             std::string error;
             if (!input.empty() && !platform::io::ReadInputFile(input, 1 << 20, bytes, error))
                 return false;
-            if (removeInput) std::remove(input.c_str());
+            between();
             OutputFile out;
             std::string said;
             if (!out.Open(path, error)) {
@@ -124,9 +126,19 @@ TEST_F(OutputFileTest, OpensWhatCanBeWrittenAtOnceAndRefusesTheRestUnchanged) {
             EXPECT_EQ(ReadFile(c.path), c.holds);
         }
     }
-    // A file read and deleted may give its number to the next new file, which is still new.
+    // A file read and deleted may give its number to the next new file, which is still new:
+    // made by this open, or by another program before it.
     const std::string gone = Write("gone.txt", "0 Up\n");
-    EXPECT_EQ(OpenInChild(gone, Path("fresh.png"), true).report, "written");
+    const auto removeGone = [&] { std::remove(gone.c_str()); };
+    EXPECT_EQ(OpenInChild(gone, Path("fresh.png"), removeGone).report, "written");
+    Write("gone.txt", "0 Up\n");
+    EXPECT_EQ(OpenInChild(gone, Path("made-by-another.png"),
+                          [&] {
+                              removeGone();
+                              Write("made-by-another.png", "another");
+                          })
+                  .report,
+              "written");
     // Writing "veerbird" to a pipe or a terminal reached the far side.
     char got[16] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 8);
