@@ -20,7 +20,13 @@ struct PngSink {
 
 void WriteToSink(png_structp png, png_bytep bytes, png_size_t size) {
     auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    if (!sink->out->Write(bytes, size, sink->error)) png_error(png, "write failed");
+    bool written = false;
+    try {  // no exception may cross libpng's frames
+        written = sink->out->Write(bytes, size, sink->error);
+    } catch (const std::bad_alloc&) {
+        sink->error = "out of memory";
+    }
+    if (!written) png_error(png, "write failed");
 }
 
 void FlushNothing(png_structp) {}  // OutputFile::Close writes what is queued
