@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/io/file_system.h"
 #include "platform/io/game_media.h"
 #include "platform/io/wide_text.h"
 
@@ -113,8 +114,8 @@ Search& TheSearch() {
 }
 
 bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    FileStatus info{};
+    return StatPath(path, info) == 0;
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ std::string DescribeMediaFolders() {
     std::string text;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (i > 0) text += i + 1 == folders.size() ? " or " : ", ";
-        text += folders[i].role + " (" + ExcerptPath(folders[i].path, 4096) + ")";
+        text += folders[i].role + " (" + ExcerptPath(folders[i].path) + ")";
     }
     return text;
 }

@@ -435,12 +435,15 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         std::string name;
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!platform::io::LocateMedia(platform::io::Utf8FromWide(fileName), &name, &error) ||
-            !platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
-            platform::log::Error(name + ": " + error);
+        const bool read =
+            platform::io::LocateMedia(platform::io::Utf8FromWide(fileName), &name, &error) &&
+            platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error);
+        const std::string shown = platform::io::ExcerptPath(name);  // every message names it so
+        if (!read) {
+            platform::log::Error(shown + ": " + error);
             return E_FAIL;
         }
-        return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name.c_str(), options,
+        return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), shown.c_str(), options,
                                              device, adjacency, materials, effectInstances,
                                              numMaterials, mesh);
     } catch (const std::bad_alloc&) {

@@ -20,8 +20,7 @@ namespace {
 // File names come from outside too: quoted whole (as long as a path may be), escaped.
 HRESULT Refuse(const std::string& name, const std::string& what,
                HRESULT result = D3DXERR_INVALIDDATA) {
-    log::Error("D3DXCreateTextureFromFileW: " + platform::io::ExcerptPath(name, 4096) + ": " +
-               what);
+    log::Error("D3DXCreateTextureFromFileW: " + platform::io::ExcerptPath(name) + ": " + what);
     return result;
 }
 
@@ -113,7 +112,7 @@ HRESULT Load(IDirect3DDevice9* device, const std::uint8_t* bytes, std::size_t si
                                        made.Out(), nullptr);
     if (FAILED(hr)) {
         log::Error(log::Format("D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture",
-                               platform::io::ExcerptPath(name, 4096).c_str(), width, height,
+                               platform::io::ExcerptPath(name).c_str(), width, height,
                                FormatName(format)));
         return hr;
     }
