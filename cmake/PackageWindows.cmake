@@ -12,7 +12,7 @@ set(VEERBIRD_PACKAGE_MEDIA
     ${PROJECT_SOURCE_DIR}/media/Skies.dds)
 foreach(file ${VEERBIRD_PACKAGE_FONTS})
   if(NOT EXISTS ${file})
-    message(FATAL_ERROR "${file} is missing: the package ships it (tools/install-deps.sh)")
+    message(FATAL_ERROR "${file} is missing: the package ships it (bash tools/install-deps.sh windows)")
   endif()
 endforeach()
 

@@ -96,6 +96,9 @@ class Backend {
     virtual HRESULT PresentFrame(IDirect3DDevice9* device) {
         return device->Present(nullptr, nullptr, nullptr, nullptr);
     }
+    // After PresentFrame: true when the device found the frame like the one before and left that
+    // picture shown, so the present neither drew nor waited for the display.
+    virtual bool PresentedAgain() { return false; }
     // Reads the device's back buffer and writes it to path as PNG, after the frame's Present.
     // On failure says why in one line on stderr and returns a failure code.
     virtual HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) = 0;

@@ -61,6 +61,7 @@ struct Reporting {
     std::string title = "Direct3D Window";
     bool titleKnown = false;
     std::string pendingError;
+    bool mediaReported = false;  // the missing media are told once a run
 };
 
 struct DeviceState {

@@ -24,9 +24,6 @@ namespace platform::framework {
 
 namespace {
 
-// -record's text goes out in pieces of about this size, so a long run keeps little in memory.
-constexpr std::size_t kRecordChunk = 64 * 1024;
-
 GameWatch*& Watch() {
     static GameWatch* watch = nullptr;
     return watch;
@@ -53,15 +50,8 @@ bool Refuse(const std::string& text) {
 }
 
 // An output the run writes, opened now so that a bad path ends the run before it starts.
-bool OpenOutput(const char* option, const std::string& path, std::unique_ptr<io::TextOutput>& out) {
-    const Options& o = Instance().setup.options;
-    for (const std::string* input : {&o.keysFile, &o.replayFile}) {
-        if (!input->empty() && io::SameFile(path, *input))
-            return Refuse(std::string("Bad option -") + option + ":" + io::ExcerptPath(path) +
-                          ": that is the input " + io::ExcerptPath(*input) +
-                          ", which it would overwrite.");
-    }
-    out = std::make_unique<io::TextOutput>();
+bool OpenOutput(const char* option, const std::string& path, std::unique_ptr<io::OutputFile>& out) {
+    out = std::make_unique<io::OutputFile>();
     std::string error;
     if (!out->Open(path, error))
         return Refuse(std::string("Bad option -") + option + ":" + io::ExcerptPath(path) + ": " +
@@ -69,9 +59,23 @@ bool OpenOutput(const char* option, const std::string& path, std::unique_ptr<io:
     return true;
 }
 
-void OutputFailed(const char* what, const std::string& path, const std::string& error) {
+// Writes text to an output; the first failure is said once, the output dropped, and the run
+// ends with exit code 12.
+void WriteOutput(std::unique_ptr<io::OutputFile>& out, const char* what, const std::string& path,
+                 const std::string& text) {
+    std::string error;
+    if (!out || out->Write(text.data(), text.size(), error)) return;
     log::Error(std::string(what) + " " + io::ExcerptPath(path) + " not written: " + error);
     Instance().loop.captureFailed = true;
+    out.reset();
+}
+
+void CloseOutput(std::unique_ptr<io::OutputFile>& out, const char* what, const std::string& path) {
+    std::string error;
+    if (!out || out->Close(error)) return;
+    log::Error(std::string(what) + " " + io::ExcerptPath(path) + " not written: " + error);
+    Instance().loop.captureFailed = true;
+    out.reset();
 }
 
 // The replay left the game's path: the run ends, saying where.
@@ -181,8 +185,9 @@ bool Backend::KeepReplay(const std::string& kind, const std::string& fileName,
     const std::string folder = ReplayFolder(*error);
     if (folder.empty()) return false;
     const std::string path = folder + kSeparator + fileName;
+    io::OutputFile out;
     std::string why;
-    if (!io::WriteTextFile(path, text, why)) {
+    if (!out.Open(path, why) || !out.Write(text.data(), text.size(), why) || !out.Close(why)) {
         *error = io::ExcerptPath(path) + ": " + why;
         return false;
     }
@@ -265,11 +270,9 @@ void JournalMoved(long frame) {
         j.recorder->Moved(news);
         if (news.ended && j.keepsGames) KeepGames(j.recorder->LastIsBest(), true, false);
     }
-    if (j.trace && j.trace->IsOpen()) {
+    if (j.trace) {
         watch->TraceLine(frame, win32host::LastClockAnswer(), j.traceLine);
-        std::string error;
-        if (!j.trace->Write(j.traceLine, error))
-            OutputFailed("The trace", Instance().setup.options.traceFile, error);
+        WriteOutput(j.trace, "The trace", Instance().setup.options.traceFile, j.traceLine);
     }
 }
 
@@ -294,14 +297,10 @@ void JournalFrameEnd() {
     JournalState& j = f.setup.journal;
     if (j.recorder) {
         j.recorder->EndFrame();
+        // The file takes each frame as it ends (and writes in pieces of its own).
         std::string& unwritten = j.recorder->Unwritten();
-        // Once the file has failed, what it would have taken is dropped.
-        if (j.record && (unwritten.size() >= kRecordChunk || !j.record->IsOpen())) {
-            std::string error;
-            if (j.record->IsOpen() && !j.record->Write(unwritten, error))
-                OutputFailed("The replay journal", f.setup.options.recordFile, error);
-            unwritten.clear();
-        }
+        WriteOutput(j.record, "The replay journal", f.setup.options.recordFile, unwritten);
+        unwritten.clear();
     }
     if (j.player) {
         j.player->EndFrame();
@@ -327,24 +326,22 @@ void KeepBestGameNow() {
 void FinishJournaling() {
     Framework& f = Instance();
     JournalState& j = f.setup.journal;
-    std::string error;
+    const Options& o = f.setup.options;
     if (j.recorder) {
         j.recorder->Detach();
-        if (j.record && j.record->IsOpen()) {
-            if (!j.record->Write(j.recorder->Unwritten() + j.recorder->Ending(), error) ||
-                !j.record->Close(error))
-                OutputFailed("The replay journal", f.setup.options.recordFile, error);
-        } else if (j.keepsGames) {
-            KeepGames(true, true, false);
-        }
-        if (!j.record)
+        if (!o.recordFile.empty()) {
+            WriteOutput(j.record, "The replay journal", o.recordFile,
+                        j.recorder->Unwritten() + j.recorder->Ending());
+            CloseOutput(j.record, "The replay journal", o.recordFile);
+        } else {
+            if (j.keepsGames) KeepGames(true, true, false);
             log::Note(
                 log::Format("The replay journal kept %zu bytes of frames: the last game's "
                             "and the best's.",
                             j.recorder->KeptBytes()));
+        }
     }
-    if (j.trace && j.trace->IsOpen() && !j.trace->Close(error))
-        OutputFailed("The trace", f.setup.options.traceFile, error);
+    CloseOutput(j.trace, "The trace", o.traceFile);
     if (j.player) j.player->Detach();
 }
 

@@ -9,15 +9,16 @@
 
 #include "platform/io/journal_player.h"
 #include "platform/io/journal_recorder.h"
-#include "platform/io/text_output.h"
+#include "platform/io/output_file.h"
 
 namespace platform::framework {
 
 struct JournalState {
     std::unique_ptr<io::JournalRecorder> recorder;
     std::unique_ptr<io::JournalPlayer> player;
-    std::unique_ptr<io::TextOutput> record;  // -record's file
-    std::unique_ptr<io::TextOutput> trace;
+    // The run's outputs; null once one has failed (and said so).
+    std::unique_ptr<io::OutputFile> record;  // -record's file
+    std::unique_ptr<io::OutputFile> trace;
     std::string traceLine;
     bool keepsGames = false;  // the default's best game kept where the platform keeps files
     std::string copyName;     // the file name of this run's best game

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/framework/backend.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
+#include "platform/framework/window_fit.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/png/png_file.h"
@@ -96,6 +98,8 @@ class Win32Backend final : public Backend {
         periodSet_ = false;
         pending_.clear();
         fullScreen_ = false;
+        placedX_.reset();
+        placedY_.reset();
     }
 
     // Headless runs keep their window hidden, so nobody could answer a box.
@@ -159,20 +163,16 @@ class Win32Backend final : public Backend {
             fullScreen_ = false;
             ClipCursor(nullptr);
             SetWindowLongPtrW(window_, GWL_STYLE, kWindowedStyle | VisibleStyle());
-            RECT frame{0, 0, mode.width, mode.height};
-            AdjustWindowRectEx(&frame, kWindowedStyle, FALSE, 0);
-            const int width = frame.right - frame.left;
-            const int height = frame.bottom - frame.top;
-            RECT work{};
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-            const int x =
-                requestedX_ ? *requestedX_ : work.left + ((work.right - work.left) - width) / 2;
-            const int y =
-                requestedY_ ? *requestedY_ : work.top + ((work.bottom - work.top) - height) / 2;
-            SetWindowPos(window_, HWND_NOTOPMOST, x, y, width, height,
-                         SWP_FRAMECHANGED | SWP_NOACTIVATE);
+            PlaceWindow(mode.width, mode.height);
             ShowCursorAsked(true);
         } else {
+            // Where the player had the window, for the way back.
+            if (!fullScreen_ && IsWindowVisible(window_)) {
+                POINT client{0, 0};
+                ClientToScreen(window_, &client);
+                placedX_ = client.x;
+                placedY_ = client.y;
+            }
             fullScreen_ = true;
             // The display's own resolution, with no mode change: a borderless window over the
             // monitor the window is on.
@@ -290,6 +290,29 @@ class Win32Backend final : public Backend {
 
   private:
     static constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
+
+    // The windowed size and place: where the player had it before full screen, else -startx and
+    // -starty or centred, always wholly within the monitor's work area with its frame.
+    void PlaceWindow(int width, int height) {
+        RECT borders{0, 0, 0, 0};
+        AdjustWindowRectEx(&borders, kWindowedStyle, FALSE, 0);
+        const FrameBorders frame{-borders.left, -borders.top, borders.right, borders.bottom};
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& w = monitor.rcWork;
+        const ScreenRect work{w.left, w.top, w.right - w.left, w.bottom - w.top};
+        const WindowFit fit = FitWindow(width, height, placedX_ ? placedX_ : requestedX_,
+                                        placedY_ ? placedY_ : requestedY_, frame, work);
+        if (fit.shrunk)
+            log::Warn(
+                log::Format("The window asked for, %d x %d, is larger than the screen's %d x "
+                            "%d; it opens at %d x %d.",
+                            width, height, work.width, work.height, fit.width, fit.height));
+        SetWindowPos(window_, HWND_NOTOPMOST, fit.x - frame.left, fit.y - frame.top,
+                     fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom,
+                     SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    }
 
     DWORD VisibleStyle() const { return IsWindowVisible(window_) ? WS_VISIBLE : 0; }
 
@@ -443,6 +466,8 @@ class Win32Backend final : public Backend {
     LONG backBufferHeight_ = 0;
     std::optional<int> requestedX_;
     std::optional<int> requestedY_;
+    std::optional<int> placedX_;  // the client's top-left before full screen
+    std::optional<int> placedY_;
     LARGE_INTEGER frequency_{};
     // Messages the window procedure received and the framework has not taken yet.
     std::deque<WindowMessage> pending_;

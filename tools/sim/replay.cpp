@@ -9,7 +9,7 @@
 #include "app/globals.h"
 #include "game/game.h"
 #include "platform/io/journal_player.h"
-#include "platform/io/text_output.h"
+#include "platform/io/output_file.h"
 #include "platform/io/wide_text.h"
 #include "platform/win32/host.h"
 #include "tools/sim/game_events.h"
@@ -102,12 +102,12 @@ class Replay {
         const std::string& name = player_.journal().name;
         std::string error;
         if (!options_.verify && !trace_.Open(options_.trace, error)) {
-            std::fprintf(stderr, "veerbird-sim: --trace %s: %s\n",
+            std::fprintf(stderr, "veerbird-sim: --trace: cannot write '%s': %s\n",
                          platform::io::ExcerptPath(options_.trace).c_str(), error.c_str());
             return 2;
         }
         player_.Attach();
-        while (problem_.empty() && Step()) {
+        while (problem_.empty() && traceWritten_ && Step()) {
         }
         player_.Detach();
         if (problem_.empty() && player_.Diverged()) {
@@ -119,9 +119,13 @@ class Replay {
         if (problem_.empty() && options_.verify && games_.size() < footer.size())
             problem_ = "game " + std::to_string(games_.size() + 1) + " of its footer (" +
                        Describe(footer[games_.size()]) + ") never ends in the rules";
-        if (!options_.verify && !trace_.Close(error)) {
-            std::fprintf(stderr, "veerbird-sim: writing the trace to %s failed: %s\n",
-                         platform::io::ExcerptPath(options_.trace).c_str(), error.c_str());
+        if (!options_.verify && traceWritten_ && !trace_.Close(error)) {
+            traceWritten_ = false;
+            traceError_ = error;
+        }
+        if (!options_.verify && !traceWritten_) {
+            std::fprintf(stderr, "veerbird-sim: writing the trace to '%s' failed: %s\n",
+                         platform::io::ExcerptPath(options_.trace).c_str(), traceError_.c_str());
             return 1;
         }
         if (!problem_.empty()) {
@@ -178,10 +182,9 @@ class Replay {
         if (options_.verify) return;
         FormatTraceLine(*game_, static_cast<std::uint64_t>(frame), win32host::LastClockAnswer(),
                         options_.ammo, line_);
-        std::string error;
-        if (trace_.IsOpen() && !trace_.Write(line_, error))
-            problem_ = "writing the trace to " + platform::io::ExcerptPath(options_.trace) +
-                       " failed: " + error;
+        // The first write that fails ends the replay: the rest would fail as well.
+        if (traceWritten_ && !trace_.Write(line_.data(), line_.size(), traceError_))
+            traceWritten_ = false;
     }
 
     void Ended(const GameResult& result) {
@@ -207,7 +210,9 @@ class Replay {
     long startFrame_ = 0;
     long started_ = 0;
     std::vector<GameResult> games_;
-    platform::io::TextOutput trace_;
+    platform::io::OutputFile trace_;
+    bool traceWritten_ = true;
+    std::string traceError_;
     std::string line_;
     std::string problem_;
 };

@@ -280,11 +280,9 @@ TEST_F(JournalingTest, JournalsAndOutputsThatCannotBeUsedEndTheRunBeforeItStarts
     };
     const Case cases[] = {
         {{"-record:/nonexistent-folder/run.journal"},
-         "Bad option -record:/nonexistent-folder/run.journal: cannot write: "},
+         "Bad option -record:/nonexistent-folder/run.journal: cannot create: "},
         {{"-keys:" + keys, "-record:" + keys},
-         "Bad option -record:" + keys + ": that is the input " + keys +
-             ", which it would "
-             "overwrite."},
+         "Bad option -record:" + keys + ": is a file this run reads; it is left as it was"},
         {{"-replay:" + damaged}, damaged + ":4: unexpected 'x'"},
         {{"-replay:" + Path("absent.journal")}, Path("absent.journal") + ": cannot open"},
         {{"-replay:" + damaged, "-keys:" + keys},

@@ -20,6 +20,7 @@
 #include "platform/io/key_script.h"
 #include "platform/win32/host.h"
 #include "platform/win32/win32.h"
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
 #include "tools/sim/game_events.h"
 #include "tools/sim/trace.h"
@@ -290,13 +291,18 @@ TEST_F(ReplayTest, HostileJournalsAreRefusedWithALineAndNoWait) {
             EXPECT_TRUE(run.out.empty()) << "no trace of a refused journal";
         }
     }
-    if (::access("/dev/full", W_OK) == 0) {
-        // A trace that cannot be written is a failed run.
-        const SimRun full =
-            Sim("--replay '" + Journal("full.journal", run_.journal) + "' --trace /dev/full");
-        EXPECT_EQ(full.status, 1);
-        EXPECT_NE(full.err.find("writing the trace to /dev/full failed"), std::string::npos)
-            << full.err;
+    {
+        // A trace that cannot be written is a failed replay: a disk with room for 10 bytes.
+        const std::string trace = TempPath("full.jsonl");
+        made_.push_back(trace);
+        testing_support::Program sim;
+        sim.args = {VEERBIRD_SIM_PATH, "--replay", Journal("full.journal", run_.journal), "--trace",
+                    trace};
+        sim.fileSizeLimit = 10;
+        const testing_support::ChildRun full = testing_support::RunProgram(sim, 60);
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_EQ(full.messages, "veerbird-sim: writing the trace to '" + trace +
+                                     "' failed: cannot write: File too large\n");
     }
     const SimRun mixed = Sim("--verify a --replay b");
     EXPECT_EQ(mixed.status, 2);
