@@ -375,7 +375,8 @@ void AppendFrameLine(std::string& text, long frame, bool numbered,
                 break;
             }
             case JournalItem::kKey: {
-                if (!item.held && !explicitUp) break;
+                // Not written: what was written before it still ends in its number.
+                if (!item.held && !explicitUp) continue;
                 const KeyLetter* letter = nullptr;
                 for (const KeyLetter& k : kKeyLetters) {
                     if (k.virtualKey == item.virtualKey) letter = &k;

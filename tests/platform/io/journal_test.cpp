@@ -109,8 +109,8 @@ class JournalTest : public testing::Test {
 
 // The frames of a short run: the device made at start-up, a title frame, a launch, play with the
 // step's readings, a repaint, a move that asks nothing, the clock wrapping past 2^32, a key
-// other than the five, the device made again, a frame of one reading alone, and one that asks
-// for a key twice.
+// other than the five, the device made again, a frame of one reading alone, one that asks for
+// a key twice, and readings on either side of a key not held.
 const std::vector<Frame> kRun = {
     {kCreated, Clock(5), Clock(12), kMove, Key(VK_RETURN, false), Key(VK_LEFT, false),
      Key(VK_RIGHT, false), Key(VK_UP, false), Key(VK_DOWN, false), kDrawn},
@@ -125,6 +125,7 @@ const std::vector<Frame> kRun = {
     {kCreated, Clock(0x20u), Clock(0x20u), kMove, Key(VK_DOWN, true)},
     {kMove, Clock(0x27u)},
     {kMove, Key(VK_LEFT, false), Key(VK_RIGHT, true), Key(VK_LEFT, true), kDrawn},
+    {kMove, Clock(0x28u), Key(VK_UP, false), Clock(0x2Au)},
 };
 
 TEST_F(JournalTest, RecordsEveryAnswerInOrderAndPlaysThemBack) {
@@ -146,10 +147,11 @@ TEST_F(JournalTest, RecordsEveryAnswerInOrderAndPlaysThemBack) {
               "*16.:D\n"
               ":7\n"
               "lRL/\n"
+              "1,2\n"
               "end\n");
     Journal journal = Parsed(text);
     EXPECT_EQ(journal.firstFrame, 0);
-    EXPECT_EQ(journal.lastFrame, 9);
+    EXPECT_EQ(journal.lastFrame, 10);
     JournalPlayer player(std::move(journal));
     EXPECT_EQ(player.FirstFrame(), 0);
     Play(player, kRun);
