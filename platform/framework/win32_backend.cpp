@@ -1,5 +1,5 @@
 // The Windows back-end: a Win32 window and its message queue, the real Direct3D 9, message
-// boxes, the keyboard through GetAsyncKeyState and the performance counter.
+// boxes, the keyboard through GetAsyncKeyState, pads through XInput and the performance counter.
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -10,6 +10,7 @@
 #include "platform/framework/backend.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
+#include "platform/framework/xinput_pads.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/png/png_file.h"
@@ -82,6 +83,7 @@ class Win32Backend final : public Backend {
         timeBeginPeriod(1);
         periodSet_ = true;
         QueryPerformanceFrequency(&frequency_);
+        pads_ = XInputPads(LoadXInputReader());
         return true;
     }
 
@@ -95,6 +97,7 @@ class Win32Backend final : public Backend {
         if (periodSet_) timeEndPeriod(1);
         periodSet_ = false;
         pending_.clear();
+        pads_ = XInputPads();
         fullScreen_ = false;
     }
 
@@ -194,7 +197,11 @@ class Win32Backend final : public Backend {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (pending_.empty()) return false;
+        if (pending_.empty()) {
+            // The queue is drained once a frame: the pads are read with it.
+            pads_.Poll(Seconds());
+            return false;
+        }
         *message = pending_.front();
         pending_.pop_front();
         return true;
@@ -202,7 +209,7 @@ class Win32Backend final : public Backend {
 
     bool KeyHeld(int virtualKey) override {
         // The system's own, not the script-aware one of win32.h.
-        return ((GetAsyncKeyState)(virtualKey)&0x8000) != 0;
+        return ((GetAsyncKeyState)(virtualKey)&0x8000) != 0 || pads_.Held(virtualKey);
     }
 
     IDirect3D9* CreateDirect3D() override { return Direct3DCreate9(D3D_SDK_VERSION); }
@@ -444,6 +451,7 @@ class Win32Backend final : public Backend {
     std::optional<int> requestedX_;
     std::optional<int> requestedY_;
     LARGE_INTEGER frequency_{};
+    XInputPads pads_;
     // Messages the window procedure received and the framework has not taken yet.
     std::deque<WindowMessage> pending_;
 };
