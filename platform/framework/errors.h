@@ -13,7 +13,7 @@ namespace platform::framework {
 HRESULT Fail(int exitCode, HRESULT result, const std::string& text);
 
 // Reports the waiting error text, if any: a box with the window title as caption where one may
-// be shown, stderr otherwise.
+// be shown, stderr otherwise. Shows -help's text first when it waits.
 void ReportPending();
 
 }  // namespace platform::framework

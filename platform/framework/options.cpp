@@ -217,8 +217,15 @@ const std::vector<OptionHelp>& OptionHelpLines() {
         {"-width:N, -height:N", "the window's size (the picture keeps its shape)"},
         {"-startx:X, -starty:Y", "the window's position (centred by default)"},
         {"-adapter:N", "the display adapter (there is one: 0)"},
+#ifdef _WIN32
+        {"-forcehal", "a hardware Direct3D 9 device only"},
+        {"-forceref",
+         "the reference rasterizer (d3d9ref.dll, from the DirectX SDK), even when a GPU exists "
+         "(exit code 10)"},
+#else
         {"-forcehal", "hardware OpenGL only"},
         {"-forceref", "Mesa's software rasterizer, even when a GPU exists (exit code 10)"},
+#endif
         {"-forcevsync:0, -forcevsync:1",
          "present as fast as possible, or at the display's rate (default)"},
         {"-constantframetime:S", "the game's clock moves S seconds per frame"},

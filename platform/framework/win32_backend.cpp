@@ -10,6 +10,7 @@
 #include "platform/framework/backend.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
+#include "platform/framework/win32_console.h"
 #include "platform/framework/xinput_pads.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
@@ -110,6 +111,20 @@ class Win32Backend final : public Backend {
         const std::wstring wideText = platform::io::WideFromUtf8(text);
         return MessageBoxW(window_, wideText.c_str(), wideCaption.c_str(),
                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND) != 0;
+    }
+
+    void ShowHelp(const std::string& caption, const std::string& text) override {
+        const StandardOutput output = StandardOutputTarget();
+        if (output == StandardOutput::kNowhere) {
+            const std::wstring wideCaption = platform::io::WideFromUtf8(caption);
+            const std::wstring wideText = platform::io::WideFromUtf8(text);
+            MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(),
+                        MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+            return;
+        }
+        // The shell showed its next prompt as the program started: begin on a line of its own.
+        if (output == StandardOutput::kParentConsole) std::fputs("\n", stdout);
+        Backend::ShowHelp(caption, text);
     }
 
     bool OpenWindow(const WindowRequest& request, std::string* error) override {
