@@ -14,8 +14,6 @@
 // mingw-w64's start-up calls wmain (with -municode) in a GUI program too, so the framework's
 // start and shut-down wrap the program's wWinMain the same way on every platform.
 int wmain(int argc, wchar_t** argv) {
-    // A GUI program has no console of its own: started from one, it writes its help and its
-    // messages there, unless they are redirected already.
     platform::framework::ConnectStandardStreams();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(platform::io::Utf8FromWide(argv[i]));

@@ -16,14 +16,13 @@ bool Usable(HANDLE handle) {
 
 }  // namespace
 
-StandardOutput ConnectStandardStreams() {
+void ConnectStandardStreams() {
     const bool outHanded = Usable(GetStdHandle(STD_OUTPUT_HANDLE));
     const bool errHanded = Usable(GetStdHandle(STD_ERROR_HANDLE));
     target = outHanded ? StandardOutput::kHandedOver : StandardOutput::kNowhere;
-    if ((outHanded && errHanded) || !AttachConsole(ATTACH_PARENT_PROCESS)) return target;
+    if ((outHanded && errHanded) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
     if (!errHanded) (void)std::freopen("CONOUT$", "w", stderr);
     if (!outHanded && std::freopen("CONOUT$", "w", stdout)) target = StandardOutput::kParentConsole;
-    return target;
 }
 
 StandardOutput StandardOutputTarget() {

@@ -13,7 +13,7 @@ enum class StandardOutput {
 
 // Gives stdout and stderr somewhere to go: the handles the program was started with, or else
 // the console of its parent. Once, at the start of main, before the first line is written.
-StandardOutput ConnectStandardStreams();
+void ConnectStandardStreams();
 
 // What the last ConnectStandardStreams found (kNowhere before it).
 StandardOutput StandardOutputTarget();

@@ -16,8 +16,9 @@ bool Pressed(const XINPUT_GAMEPAD& pad, WORD button) {
 
 XInputReader LoadXInputReader(std::initializer_list<const wchar_t*> libraries) {
     for (const wchar_t* name : libraries) {
-        // Kept loaded for the life of the process, as the reader may be called until its end.
-        HMODULE library = LoadLibraryW(name);
+        // From the system's folder only, never a file of that name beside the game; kept loaded
+        // for the life of the process, as the reader may be called until its end.
+        HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (!library) continue;
         FARPROC found = GetProcAddress(library, "XInputGetState");
         if (!found) {

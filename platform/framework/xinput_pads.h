@@ -18,8 +18,9 @@ namespace platform::framework {
 // ERROR_SUCCESS, or ERROR_DEVICE_NOT_CONNECTED for an empty slot.
 using XInputReader = std::function<DWORD(DWORD slot, XINPUT_STATE* state)>;
 
-// XInputGetState from the first of libraries that loads and has it (xinput1_4.dll, then
-// xinput9_1_0.dll unless told otherwise); empty when none does, and the game runs without pads.
+// XInputGetState from the first of libraries in the system's folder that loads and has it
+// (xinput1_4.dll, then xinput9_1_0.dll unless told otherwise); empty when none does, and the
+// game runs without pads.
 XInputReader LoadXInputReader(std::initializer_list<const wchar_t*> libraries = {
                                   L"xinput1_4.dll", L"xinput9_1_0.dll"});
 
