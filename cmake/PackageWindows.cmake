@@ -90,3 +90,5 @@ add_custom_command(
   COMMENT "Building veerbird-${PROJECT_VERSION}-setup.exe"
   VERBATIM)
 add_custom_target(package-setup ALL DEPENDS ${VEERBIRD_SETUP})
+# The zip's rule must run in one target only, or a parallel build packs it twice at once.
+add_dependencies(package-setup package-zip)
