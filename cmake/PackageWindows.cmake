@@ -70,7 +70,7 @@ add_custom_target(package-zip ALL DEPENDS ${VEERBIRD_PACKAGE_ZIP})
 find_program(VEERBIRD_MAKENSIS makensis)
 if(NOT VEERBIRD_MAKENSIS)
   message(FATAL_ERROR "makensis is missing: the Windows package builds its installer with "
-                      "Debian's nsis (tools/install-deps.sh)")
+                      "Debian's nsis (bash tools/install-deps.sh windows)")
 endif()
 set(VEERBIRD_SETUP ${PROJECT_BINARY_DIR}/veerbird-${PROJECT_VERSION}-setup.exe)
 set(VEERBIRD_SETUP_LISTS ${PROJECT_BINARY_DIR}/package/setup)
