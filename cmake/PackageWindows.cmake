@@ -52,16 +52,20 @@ add_custom_command(
           ${VEERBIRD_PACKAGE_DIR}/licenses/zlib.copyright
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/mingw-w64-x86-64-dev/copyright
           ${VEERBIRD_PACKAGE_DIR}/licenses/mingw-w64-winpthreads.copyright
+  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/gcc-mingw-w64-base/copyright
+          ${VEERBIRD_PACKAGE_DIR}/licenses/gcc-runtime.copyright
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${VEERBIRD_DEPS_PREFIX}/share/licenses
           ${VEERBIRD_PACKAGE_DIR}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE
           ${VEERBIRD_PACKAGE_DIR}/licenses/veerbird-LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/THIRD_PARTY.md
+          ${VEERBIRD_PACKAGE_DIR}/licenses/THIRD_PARTY.md
   COMMAND ${CMAKE_COMMAND} -E copy ${VEERBIRD_PACKAGE_README} ${VEERBIRD_PACKAGE_DIR}/README.txt
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VEERBIRD_PACKAGE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${VEERBIRD_PACKAGE_ZIP} --format=zip ${VEERBIRD_PACKAGE_NAME}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/package
   DEPENDS ${VEERBIRD_PACKAGE_PROGRAMS} ${VEERBIRD_PACKAGE_MEDIA} ${PROJECT_SOURCE_DIR}/LICENSE
-          ${VEERBIRD_PACKAGE_README}
+          ${PROJECT_SOURCE_DIR}/THIRD_PARTY.md ${VEERBIRD_PACKAGE_README}
   COMMENT "Packing ${VEERBIRD_PACKAGE_NAME}.zip"
   VERBATIM)
 add_custom_target(package-zip ALL DEPENDS ${VEERBIRD_PACKAGE_ZIP})
