@@ -15,9 +15,12 @@ HRESULT DeviceCreated(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
 HRESULT DeviceReset(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer, void* userContext);
 // One frame of the game: the state machine, then the steering poll.
 void AdvanceFrame(double time, float elapsedTime, void* userContext);
+// Draws GameInstance as seen by CameraInstance (render/render_frame.h); the times are unused.
+void RenderFrame(IDirect3DDevice9* device, double time, float elapsedTime, void* userContext);
 // Leaves every message to the framework.
 LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                       bool* noFurtherProcessing, void* userContext);
 void DeviceLost(void* userContext);
 // Deletes the Game (which releases its scene) and the Camera.
 void DeviceDestroyed(void* userContext);
+

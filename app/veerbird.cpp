@@ -21,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPWS
     DXUTSetHotkeyHandling(true, true, true);
     DXUTSetCursorSettings(true, true);
     DXUTCreateWindow(L"Veerbird", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
-    DXUTCreateDevice(true, 800, 600);
+    DXUTCreateDevice(true, kBackBufferWidth, kBackBufferHeight);
 
     DXUTMainLoop(nullptr);
     return DXUTGetExitCode();

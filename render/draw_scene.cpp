@@ -17,7 +17,7 @@ void SetWorld(IDirect3DDevice9* device, const D3DXMATRIX& scaling, float x, floa
 
 }  // namespace
 
-void Game::DrawGround(IDirect3DDevice9* device) {
+void Game::DrawGround(IDirect3DDevice9* device) const {
     if (!groundMesh) return;
     // The quad spans -1..1; this lays it over the 800 x 800 field.
     D3DXMATRIX scaling;
@@ -31,7 +31,7 @@ void Game::DrawGround(IDirect3DDevice9* device) {
 
 // Drawn with whatever stage 0 holds: the sky, bound by DrawGround just before. An Ammo.X with
 // no material has nothing to draw it with and is left out (our loader always gives one).
-void Game::DrawAmmo(IDirect3DDevice9* device) {
+void Game::DrawAmmo(IDirect3DDevice9* device) const {
     if (!ammoMesh || ammoMaterials.empty()) return;
     D3DXMATRIX scaling;
     D3DXMatrixScaling(&scaling, 2, 2, 2);
@@ -44,7 +44,7 @@ void Game::DrawAmmo(IDirect3DDevice9* device) {
     }
 }
 
-void Game::DrawBird(IDirect3DDevice9* device) {
+void Game::DrawBird(IDirect3DDevice9* device) const {
     if (!birdMesh) return;
     // position is the corner of the 14 x 15 hit box; the mesh stands 7 units in from it.
     D3DXMATRIX scaling;

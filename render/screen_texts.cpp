@@ -51,7 +51,7 @@ RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom) {
 }  // namespace
 
 // Without a font or a sprite (their creation failed) the texts are simply not shown.
-void Game::DrawTimeText() {
+void Game::DrawTimeText() const {
     if (!font || !sprite) return;
     sprite->Begin(kSpriteFlags);
     timeRect = MakeRect(10, 10, 200, 40);
@@ -60,7 +60,7 @@ void Game::DrawTimeText() {
     sprite->End();
 }
 
-void Game::DrawResultText() {
+void Game::DrawResultText() const {
     if (!font || !sprite) return;
     sprite->Begin(kSpriteFlags);
     resultRect = MakeRect(0, 350, 800, 600);
@@ -70,7 +70,7 @@ void Game::DrawResultText() {
     sprite->End();
 }
 
-void Game::DrawTitleText() {
+void Game::DrawTitleText() const {
     if (!font || !sprite) return;
     sprite->Begin(kSpriteFlags);
     titleRect = MakeRect(0, 350, 800, 600);
