@@ -1,6 +1,7 @@
 // The callbacks through which the framework drives the game; wWinMain registers them.
 #pragma once
 
+#include "app/registration.h"
 #include "platform/framework/dxut.h"
 
 // Admits a candidate device when its back-buffer format blends after the pixel shader.
@@ -24,3 +25,8 @@ void DeviceLost(void* userContext);
 // Deletes the Game (which releases its scene) and the Camera.
 void DeviceDestroyed(void* userContext);
 
+// The game's nine, as wWinMain registers them.
+inline constexpr FrameworkCallbacks kGameCallbacks = {
+    AcceptDevice,    DeviceCreated,        DeviceReset,   RenderFrame,  DeviceLost,
+    DeviceDestroyed, AcceptDeviceSettings, HandleMessage, AdvanceFrame,
+};
