@@ -3,7 +3,7 @@
 #include "app/callbacks.h"
 #include "app/registration.h"
 #include "platform/framework/entry.h"
-#include "render/render_frame.h"
+#include "render/layout.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPWSTR /*commandLine*/,
                     int /*showCommand*/) {

@@ -6,11 +6,6 @@
 class Camera;
 class Game;
 
-// The back buffer the frame is laid out for: the projection's aspect and the texts' rectangles.
-// The framework is asked for one of this size.
-constexpr int kBackBufferWidth = 800;
-constexpr int kBackBufferHeight = 600;
-
 // Draws game as seen by camera, which is moved above the bird; the framework's frame-render
 // callback calls it, and the framework presents the frame afterwards.
 void RenderFrame(IDirect3DDevice9* device, const Game& game, Camera& camera);

@@ -9,6 +9,7 @@
 #include "platform/gl/frame_repeat.h"
 #include "platform/gl/offscreen.h"
 #include "platform/win32/host.h"
+#include "render/layout.h"
 #include "render/render_frame.h"
 
 namespace bench {
