@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #ifndef O_NONBLOCK
 #define O_NONBLOCK 0
@@ -48,6 +49,7 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -55,6 +57,40 @@ class Descriptor {
 
 std::string TooLarge(std::uint64_t limit) {
     return "larger than the " + DescribeSize(limit) + " a file of this kind may be";
+}
+
+// Opens path for reading if it is a regular file of at most limit bytes: the descriptor, or -1
+// with a message in error. *size is the size fstat saw.
+int OpenChecked(const std::string& path, std::uint64_t limit, std::uint64_t* size,
+                std::string& error) {
+    // Non-blocking, so that opening a pipe with no writer returns at once; fstat then refuses it.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
+    if (file.get() < 0) {
+        const int cause = errno;
+        struct stat info {};
+        // Windows refuses to open a directory at all; say what it is, as elsewhere.
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
+            return -1;
+        }
+        error = std::string("cannot open: ") + std::strerror(cause);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        error = std::string("cannot read: ") + std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
+        return -1;
+    }
+    *size = static_cast<std::uint64_t>(info.st_size);
+    if (*size > limit) {
+        error = "is " + DescribeSize(*size) + ", " + TooLarge(limit);
+        return -1;
+    }
+    return file.release();
 }
 
 }  // namespace
@@ -81,33 +117,9 @@ std::string DescribeSize(std::uint64_t bytes) {
 bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error) {
     bytes.clear();
-    // Non-blocking, so that opening a pipe with no writer returns at once; fstat then refuses it.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
-    if (file.get() < 0) {
-        const int cause = errno;
-        struct stat info {};
-        // Windows refuses to open a directory at all; say what it is, as elsewhere.
-        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
-            return false;
-        }
-        error = std::string("cannot open: ") + std::strerror(cause);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        error = std::string("cannot read: ") + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
-        return false;
-    }
-    const auto declared = static_cast<std::uint64_t>(info.st_size);
-    if (declared > limit) {
-        error = "is " + DescribeSize(declared) + ", " + TooLarge(limit);
-        return false;
-    }
+    std::uint64_t declared = 0;
+    Descriptor file(OpenChecked(path, limit, &declared, error));
+    if (file.get() < 0) return false;
     try {
         // The size can change under us: read what is there, up to one byte past the limit.
         bytes.resize(static_cast<std::size_t>(declared) + 1);
@@ -138,6 +150,41 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
         bytes = std::vector<std::uint8_t>();
         error = "does not fit in memory (" + DescribeSize(declared) + ")";
         return false;
+    }
+    return true;
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::Open(const std::string& path, std::uint64_t limit, std::string& error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = OpenChecked(path, limit, &size_, error);
+    return fd_ >= 0;
+}
+
+bool InputFile::ReadAt(std::uint64_t offset, void* out, std::size_t count, std::string& error) {
+    if (fd_ < 0 || offset > size_ || count > size_ - offset ||
+        ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) {
+        error = "cannot read: the file ends before what it declares";
+        return false;
+    }
+    auto* at = static_cast<std::uint8_t*>(out);
+    while (count > 0) {
+        const ssize_t got = ::read(fd_, at, count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        // Shorter than fstat said: it shrank while being read.
+        if (got == 0) {
+            error = "cannot read: the file shrank while being read";
+            return false;
+        }
+        at += got;
+        count -= static_cast<std::size_t>(got);
     }
     return true;
 }

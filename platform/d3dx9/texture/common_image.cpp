@@ -35,6 +35,10 @@ namespace {
 constexpr std::uint64_t kBmpPixelsPerByte = 8;
 constexpr std::uint64_t kTgaPixelsPerByte = 64;
 
+// BMP compression methods stb_image cannot decode: run-length coded 8- and 4-bit pixels.
+constexpr std::int32_t kBmpRle8 = 1;
+constexpr std::int32_t kBmpRle4 = 2;
+
 // stb_image reads through these rather than from memory so that we see it ask for bytes past the
 // end, which it would otherwise take as zeros: a cut file would load with black rows.
 struct StbInput {
@@ -70,18 +74,52 @@ int StbEnd(void* user) {
 
 const stbi_io_callbacks kStbCallbacks = {StbRead, StbSkip, StbEnd};
 
-}  // namespace
+std::int32_t ReadInt32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+}
 
-bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t height,
-                      std::size_t size, std::uint64_t pixelsPerByte, std::string* error) {
-    std::string dimensions = std::to_string(width) + "x" + std::to_string(height);
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
-        *error = std::string(format) + " image size " + dimensions + " out of range (1 to " +
-                 std::to_string(kMaxImageSide) + " per side)";
+// What stb_image would refuse in a BMP header with a reason that misleads ("too large" for a
+// negative width), or without one: said here in the file's own terms.
+bool CheckBmpHeader(const std::uint8_t* data, std::size_t size, std::string* error) {
+    // The file header (14 bytes), then the info header: its size, width, height, planes, bits
+    // and, from the 40-byte version on, the compression.
+    constexpr std::size_t kInfo = 14;
+    if (size < kInfo + 4) return true;  // stb_image says it is damaged
+    const std::int32_t infoSize = ReadInt32(data + kInfo);
+    if (infoSize < 40 || size < kInfo + 20) return true;  // the old 12-byte header has neither
+    const std::int32_t width = ReadInt32(data + kInfo + 4);
+    if (width < 0) {
+        *error = "damaged BMP header (negative width " + std::to_string(width) + ")";
         return false;
     }
+    const std::int32_t compression = ReadInt32(data + kInfo + 16);
+    if (compression == kBmpRle8 || compression == kBmpRle4) {
+        *error = "RLE-compressed BMP is not supported";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CheckSide(const char* format, std::uint64_t width, std::uint64_t height,
+                      const SideLimit& limit) {
+    const UINT most = std::min(limit.pixels, kMaxImageSide);
+    if (width > 0 && height > 0 && width <= most && height <= most) return "";
+    return std::string(format) + " image size " + std::to_string(width) + "x" +
+           std::to_string(height) + " out of range (1 to " + std::to_string(most) + " per side" +
+           (limit.owner.empty() ? "" : ", " + limit.owner) + ")";
+}
+
+bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t height,
+                      std::size_t size, std::uint64_t pixelsPerByte, const SideLimit& limit,
+                      std::string* error) {
+    *error = CheckSide(format, width, height, limit);
+    if (!error->empty()) return false;
     if (width * height > std::uint64_t{size} * pixelsPerByte) {
-        *error = std::string(format) + " data too short for its " + dimensions + " image";
+        *error = std::string(format) + " data too short for its " + std::to_string(width) + "x" +
+                 std::to_string(height) + " image";
         return false;
     }
     return true;
@@ -97,8 +135,8 @@ void ReservePixels(RgbaImage* image, UINT width, UINT height) {
     image->pixels.assign(std::size_t{width} * height * 4, 0);
 }
 
-bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image,
-                    std::string* error) {
+bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
+                    RgbaImage* image, std::string* error) {
     const bool bmp = size >= 2 && data[0] == 'B' && data[1] == 'M';
     const char* format = bmp ? "BMP" : "TGA";
     error->clear();
@@ -106,6 +144,7 @@ bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image
         *error = std::string(format) + " file too large";
         return false;
     }
+    if (bmp && !CheckBmpHeader(data, size, error)) return false;
     int width = 0, height = 0, channels = 0;
     StbInput header{data, size};
     if (!stbi_info_from_callbacks(&kStbCallbacks, &header, &width, &height, &channels)) {
@@ -115,7 +154,7 @@ bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image
     // A BMP stored top row first gives a negative height.
     auto side = [](int v) { return static_cast<std::uint64_t>(v < 0 ? -std::int64_t{v} : v); };
     if (!CheckDecodedSize(format, side(width), side(height), size,
-                          bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte, error))
+                          bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte, limit, error))
         return false;
     StbInput input{data, size};
     stbi_uc* pixels =
@@ -139,21 +178,23 @@ bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image
     return true;
 }
 
-bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
-                       std::string* error) {
+bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
+                       RgbaImage* image, std::string* error) {
     if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
-        return DecodePng(data, size, image, error);
-    if (IsJpeg(data, size)) return DecodeJpeg(data, size, image, error);
-    if (DecodeBmpOrTga(data, size, image, error)) return true;
+        return DecodePng(data, size, limit, image, error);
+    if (IsJpeg(data, size)) return DecodeJpeg(data, size, limit, image, error);
+    if (DecodeBmpOrTga(data, size, limit, image, error)) return true;
     if (error->empty()) *error = "not a DDS, PNG, JPEG, BMP or TGA file";
     return false;
 }
 
 bool DecodeImage(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
-    if (!IsDds(data, size)) return DecodeCommonImage(data, size, image, error);
+    const SideLimit limit;
+    if (!IsDds(data, size)) return DecodeCommonImage(data, size, limit, image, error);
     DdsFile dds;
-    if (!ParseDds(data, size, &dds, error)) return false;
-    *image = DecodeDdsLevel(dds.format, dds.levels[0]);
+    if (!ParseDds(data, std::min(size, kDdsHeaderBytes), size, limit, &dds, error)) return false;
+    const DdsLevel& top = dds.levels[0];
+    *image = DecodeDdsLevel(dds.format, top.width, top.height, data + top.offset);
     return true;
 }
 

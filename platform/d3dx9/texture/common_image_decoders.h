@@ -12,23 +12,26 @@
 
 namespace platform {
 
-// Refuses a size outside 1..kMaxImageSide per side, or more pixels than `size` bytes of the format
-// can describe at `pixelsPerByte` (the format's best case): a few bytes must not be able to ask
-// for a huge image.
+// Refuses a side outside 1..limit, or more pixels than `size` bytes of the format can describe
+// at `pixelsPerByte` (the format's best case): a few bytes must not be able to ask for a huge
+// image.
 bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t height,
-                      std::size_t size, std::uint64_t pixelsPerByte, std::string* error);
+                      std::size_t size, std::uint64_t pixelsPerByte, const SideLimit& limit,
+                      std::string* error);
 
 // "damaged FORMAT data (reason)", the reason quoted safely: libraries' reasons carry file content.
 std::string Damaged(const char* format, const char* reason);
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error);
+bool DecodePng(const std::uint8_t* data, std::size_t size, const SideLimit& limit, RgbaImage* image,
+               std::string* error);
 // Where a JPEG's SOI marker starts, after any 0xFF fill (libjpeg wants it at the first byte).
 std::size_t JpegSoiOffset(const std::uint8_t* data, std::size_t size);
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error);
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
+                RgbaImage* image, std::string* error);
 // BMP when the data starts with "BM", else TGA (which has no signature); false with *error empty
 // when the data is not a TGA either.
-bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image,
-                    std::string* error);
+bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
+                    RgbaImage* image, std::string* error);
 
 // Sizes image for width x height RGBA pixels.
 void ReservePixels(RgbaImage* image, UINT width, UINT height);

@@ -6,6 +6,7 @@
 // after jpeglib.h, which it extends
 #include <jerror.h>
 
+#include <algorithm>
 #include <new>
 
 #include "platform/d3dx9/texture/common_image_decoders.h"
@@ -22,9 +23,12 @@ constexpr std::uint64_t kJpegPixelsPerByte = 8 * 64;
 constexpr int kMaxJpegScans = 100;
 
 // libjpeg's working memory: progressive and multi-scan files keep every 16-bit coefficient of the
-// image until the last scan, which for the largest image we accept with four components is
-// 512 MiB; the rest is tables and row buffers.
-constexpr long kJpegWorkingMemory = long{4} * kMaxImageSide * kMaxImageSide * 2 + (long{16} << 20);
+// image until the last scan, for the largest image the load accepts with four components
+// 512 MiB at 8192 a side; the rest is tables and row buffers.
+long WorkingMemoryFor(const SideLimit& limit) {
+    const long side = std::min(limit.pixels, kMaxImageSide);
+    return long{4} * side * side * 2 + (long{16} << 20);
+}
 
 // Warnings after which the image is no longer the file's: libjpeg pads missing data with grey.
 bool DamagesImage(int code) {
@@ -69,24 +73,27 @@ class JpegDecoder {
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    bool Decode(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
+    bool Decode(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
+                RgbaImage* image, std::string* error) {
         if (setjmp(jump_)) return Failed(error);
-        return Read(data, size, image, error);
+        return Read(data, size, limit, image, error);
     }
 
   private:
     enum class Stop { kLibrary, kOutOfMemory, kWorkingMemory, kTooManyScans };
 
-    bool Read(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
+    bool Read(const std::uint8_t* data, std::size_t size, const SideLimit& limit, RgbaImage* image,
+              std::string* error) {
         jpeg_create_decompress(&decompress_);
-        decompress_.mem->max_memory_to_use = kJpegWorkingMemory;
+        decompress_.mem->max_memory_to_use = WorkingMemoryFor(limit);
         decompress_.progress = &progress_;
         std::size_t soi = JpegSoiOffset(data, size);
         jpeg_mem_src(&decompress_, data + soi, static_cast<unsigned long>(size - soi));
         jpeg_read_header(&decompress_, TRUE);
         const JDIMENSION width = decompress_.image_width;
         const JDIMENSION height = decompress_.image_height;
-        if (!CheckDecodedSize("JPEG", width, height, size, kJpegPixelsPerByte, error)) return false;
+        if (!CheckDecodedSize("JPEG", width, height, size, kJpegPixelsPerByte, limit, error))
+            return false;
 
         const bool cmyk =
             decompress_.jpeg_color_space == JCS_CMYK || decompress_.jpeg_color_space == JCS_YCCK;
@@ -117,7 +124,8 @@ class JpegDecoder {
                 throw std::bad_alloc();
             case Stop::kWorkingMemory:
                 *error = "JPEG needs more than the " +
-                         platform::io::DescribeSize(kJpegWorkingMemory) +
+                         platform::io::DescribeSize(
+                             static_cast<std::uint64_t>(decompress_.mem->max_memory_to_use)) +
                          " of working memory a JPEG may use";
                 break;
             case Stop::kTooManyScans:
@@ -170,9 +178,10 @@ class JpegDecoder {
 
 }  // namespace
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
+                RgbaImage* image, std::string* error) {
     JpegDecoder decoder;
-    return decoder.Decode(data, size, image, error);
+    return decoder.Decode(data, size, limit, image, error);
 }
 
 }  // namespace platform

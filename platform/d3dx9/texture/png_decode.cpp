@@ -31,7 +31,8 @@ constexpr int kIgnoredChunkCount = sizeof kIgnoredChunks / 5;
 // longjmp, so Decode keeps nothing alive across its setjmp; the state is freed here.
 class PngDecoder {
   public:
-    PngDecoder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
+    PngDecoder(const std::uint8_t* data, std::size_t size, const SideLimit& limit)
+        : data_(data), size_(size), limit_(limit) {
         png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning, this,
                                         Allocate, Free);
         if (png_) info_ = png_create_info_struct(png_);
@@ -65,7 +66,8 @@ class PngDecoder {
         // Held to the file's own depth: a 16-bit RGBA image cannot pack as tightly as a 1-bit one.
         const std::uint64_t bitsPerPixel = std::max<std::uint64_t>(
             1, std::uint64_t{png_get_bit_depth(png_, info_)} * png_get_channels(png_, info_));
-        if (!CheckDecodedSize("PNG", width, height, size_, kPngBitsPerByte / bitsPerPixel, error))
+        if (!CheckDecodedSize("PNG", width, height, size_, kPngBitsPerByte / bitsPerPixel, limit_,
+                              error))
             return false;
 
         // Everything to 8-bit RGBA: palettes and low depths expanded, tRNS made alpha, 16-bit
@@ -125,6 +127,7 @@ class PngDecoder {
 
     const std::uint8_t* data_;
     std::size_t size_;
+    const SideLimit& limit_;
     std::size_t at_ = 0;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
@@ -135,8 +138,9 @@ class PngDecoder {
 
 }  // namespace
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
-    PngDecoder decoder(data, size);
+bool DecodePng(const std::uint8_t* data, std::size_t size, const SideLimit& limit, RgbaImage* image,
+               std::string* error) {
+    PngDecoder decoder(data, size, limit);
     return decoder.Decode(image, error);
 }
 
