@@ -63,8 +63,8 @@ void DecodeTexels(D3DFORMAT format, const std::uint8_t* bits, UINT width, UINT h
     }
 }
 
-void EncodeTexels(const std::uint8_t* rgba, std::size_t count, D3DFORMAT format,
-                  std::uint8_t* bits) {
+void EncodeTexels(const std::uint8_t* rgba, UINT width, UINT height, D3DFORMAT format,
+                  std::uint8_t* bits, UINT pitch) {
     const FormatInfo* row = FindFormat(format);
     if (!row || row->blockCompressed) return;
     const UINT bytes = row->bytesPerUnit;
@@ -77,12 +77,14 @@ void EncodeTexels(const std::uint8_t* rgba, std::size_t count, D3DFORMAT format,
         for (unsigned v = 0; v <= 255; ++v)
             narrowed[c][v] = channel.bits ? Narrow(v, channel.Max()) << channel.shift : 0;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = rgba + i * 4;
-        const std::uint32_t texel =
-            padding | narrowed[0][p[0]] | narrowed[1][p[1]] | narrowed[2][p[2]] | narrowed[3][p[3]];
-        for (UINT b = 0; b < bytes; ++b)
-            bits[i * bytes + b] = static_cast<std::uint8_t>(texel >> (8 * b));
+    for (UINT y = 0; y < height; ++y) {
+        const std::uint8_t* in = rgba + std::size_t{y} * width * 4;
+        std::uint8_t* out = bits + std::size_t{y} * pitch;
+        for (UINT x = 0; x < width; ++x, in += 4, out += bytes) {
+            const std::uint32_t texel = padding | narrowed[0][in[0]] | narrowed[1][in[1]] |
+                                        narrowed[2][in[2]] | narrowed[3][in[3]];
+            for (UINT b = 0; b < bytes; ++b) out[b] = static_cast<std::uint8_t>(texel >> (8 * b));
+        }
     }
 }
 

@@ -20,10 +20,10 @@ enum class Widening { kFloor, kNearest };
 void DecodeTexels(D3DFORMAT format, const std::uint8_t* bits, UINT width, UINT height,
                   std::uint8_t* rgba, Widening widening, DxtRounding dxt);
 
-// Writes count RGBA8 pixels as texels of an uncompressed format: each channel rounded to the
-// nearest of its bits (so a decoded texel survives the trip back), luminance from red, padding
-// bits set.
-void EncodeTexels(const std::uint8_t* rgba, std::size_t count, D3DFORMAT format,
-                  std::uint8_t* bits);
+// Writes width x height RGBA8 pixels (rows packed) as texels of an uncompressed format into rows
+// of the given pitch: each channel rounded to the nearest of its bits (so a decoded texel
+// survives the trip back), luminance from red, padding bits set.
+void EncodeTexels(const std::uint8_t* rgba, UINT width, UINT height, D3DFORMAT format,
+                  std::uint8_t* bits, UINT pitch);
 
 }  // namespace platform

@@ -7,6 +7,8 @@ namespace platform::gl {
 
 namespace {
 
+#if !VEERBIRD_GL_ES
+
 // What each of the table's GL layouts is to the driver.
 struct Layout {
     GLint internalFormat;
@@ -14,7 +16,7 @@ struct Layout {
     GLenum type;
 };
 
-[[maybe_unused]] Layout LayoutOf(GlPixels pixels) {
+Layout LayoutOf(GlPixels pixels) {
     switch (pixels) {
         case GlPixels::kBgra8:
             return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
@@ -42,10 +44,12 @@ struct Layout {
     return {0, 0, 0};
 }
 
-[[maybe_unused]] GLint Swizzle(GlChannel channel) {
+GLint Swizzle(GlChannel channel) {
     constexpr GLint kChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_ZERO, GL_ONE};
     return kChannels[static_cast<int>(channel)];
 }
+
+#endif
 
 }  // namespace
 

@@ -126,8 +126,7 @@ RgbaImage Resample(const RgbaImage& image, UINT width, UINT height) {
 void EncodeRgba(const RgbaImage& image, D3DFORMAT format, std::uint8_t* bits, UINT pitch) {
     if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5)
         return EncodeBlocks(image, format, bits, pitch);
-    for (UINT y = 0; y < image.height; ++y)
-        EncodeTexels(PixelAt(image, 0, y), image.width, format, bits + std::size_t{y} * pitch);
+    EncodeTexels(image.pixels.data(), image.width, image.height, format, bits, pitch);
 }
 
 UINT NextPowerOfTwo(UINT n) {

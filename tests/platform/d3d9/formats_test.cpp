@@ -103,7 +103,7 @@ TEST(Texels, EachFormatToRgbaAndBack) {
                                platform::DxtRounding::kIntegerThirds);
         EXPECT_EQ(std::vector<int>(rgba, rgba + 8), c.rgba);
         std::vector<std::uint8_t> bits(c.bits.size() + 1, 0xA5);  // one byte of guard
-        platform::EncodeTexels(rgba, 2, c.format, bits.data());
+        platform::EncodeTexels(rgba, 2, 1, c.format, bits.data(), 0);
         EXPECT_EQ(std::vector<std::uint8_t>(bits.begin(), bits.end() - 1), c.bits);
         EXPECT_EQ(bits.back(), 0xA5) << "wrote past two texels";
     }
@@ -124,7 +124,7 @@ TEST(Texels, ShortChannelsSurviveBothWideningsAndBack) {
             EXPECT_EQ(rgba[0], widening == platform::Widening::kFloor ? red * 255 / 31
                                                                       : (red * 255 + 15) / 31);
             std::uint8_t back[2] = {};
-            platform::EncodeTexels(rgba, 1, D3DFMT_R5G6B5, back);
+            platform::EncodeTexels(rgba, 1, 1, D3DFMT_R5G6B5, back, 2);
             EXPECT_EQ(back[0] | back[1] << 8, static_cast<int>(texel)) << "value " << v;
         }
         for (unsigned a = 0; a < 16; ++a) {
@@ -134,10 +134,18 @@ TEST(Texels, ShortChannelsSurviveBothWideningsAndBack) {
                                    platform::DxtRounding::kIntegerThirds);
             EXPECT_EQ(rgba[3], a * 17);
             std::uint8_t back[2] = {};
-            platform::EncodeTexels(rgba, 1, D3DFMT_A4R4G4B4, back);
+            platform::EncodeTexels(rgba, 1, 1, D3DFMT_A4R4G4B4, back, 2);
             EXPECT_EQ(back[1] >> 4, static_cast<int>(a));
         }
     }
+}
+
+TEST(Texels, EncodingKeepsToItsRowsOfThePitch) {
+    // A device may pad its rows: the bytes between rows are not the encoder's.
+    const std::uint8_t rgba[16] = {10, 0, 0, 255, 20, 0, 0, 255, 30, 0, 0, 255, 40, 0, 0, 255};
+    std::vector<std::uint8_t> bits(8, 0xA5);
+    platform::EncodeTexels(rgba, 2, 2, D3DFMT_L8, bits.data(), 4);
+    EXPECT_EQ(bits, (std::vector<std::uint8_t>{10, 20, 0xA5, 0xA5, 30, 40, 0xA5, 0xA5}));
 }
 
 }  // namespace
