@@ -30,6 +30,34 @@ struct SideLimit {
 std::string CheckSide(const char* format, std::uint64_t width, std::uint64_t height,
                       const SideLimit& limit);
 
+// Where a decoder reads a file's bytes from: memory, or the file itself a piece at a time, so
+// that no decoder needs the whole file in memory.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Copies the count bytes at offset (within Size()) into out; false with a message when
+    // they cannot be read.
+    virtual bool Read(std::uint64_t offset, std::size_t count, std::uint8_t* out,
+                      std::string* error) = 0;
+    // All the bytes, when they are in memory; null when they are read from a file.
+    virtual const std::uint8_t* Data() const = 0;
+};
+
+// Bytes in memory, as they are.
+class MemoryBytes final : public ByteSource {
+  public:
+    MemoryBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool Read(std::uint64_t offset, std::size_t count, std::uint8_t* out,
+              std::string* error) override;
+    const std::uint8_t* Data() const override { return data_; }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
 // 8-bit RGBA pixels, rows top to bottom, 4 bytes per pixel.
 struct RgbaImage {
     UINT width = 0;
@@ -67,12 +95,12 @@ bool ParseDds(const std::uint8_t* header, std::size_t headerSize, std::uint64_t 
 // and integer thirds. bits holds the level as stored.
 RgbaImage DecodeDdsLevel(D3DFORMAT format, UINT width, UINT height, const std::uint8_t* bits);
 
-// True when the bytes open as a JPEG: 0xFF fill, then the SOI marker.
-bool IsJpeg(const std::uint8_t* data, std::size_t size);
-
-// Decodes a PNG (libpng), JPEG (libjpeg), BMP or TGA (stb_image) file to RGBA; false with a
-// message when it is none of them, is damaged or truncated, declares a side over the limit or
-// more pixels than its data can hold. Throws std::bad_alloc when memory runs out.
+// Decodes a PNG (libpng), JPEG (libjpeg), BMP or TGA (stb_image) file to RGBA, reading it as it
+// goes; false with a message when it is none of them, is damaged, truncated or unreadable,
+// declares a side over the limit or more pixels than its data can hold. Throws std::bad_alloc
+// when memory runs out.
+bool DecodeCommonImage(ByteSource& file, const SideLimit& limit, RgbaImage* image,
+                       std::string* error);
 bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
                        RgbaImage* image, std::string* error);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "platform/d3dx9/texture/common_image_decoders.h"
 #include "platform/io/input_file.h"
@@ -73,22 +74,29 @@ class JpegDecoder {
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    bool Decode(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
-                RgbaImage* image, std::string* error) {
+    bool Decode(ByteSource& file, std::uint64_t start, const SideLimit& limit, RgbaImage* image,
+                std::string* error) {
         if (setjmp(jump_)) return Failed(error);
-        return Read(data, size, limit, image, error);
+        return Read(file, start, limit, image, error);
     }
 
   private:
-    enum class Stop { kLibrary, kOutOfMemory, kWorkingMemory, kTooManyScans };
+    enum class Stop { kLibrary, kOutOfMemory, kWorkingMemory, kTooManyScans, kRead };
 
-    bool Read(const std::uint8_t* data, std::size_t size, const SideLimit& limit, RgbaImage* image,
+    bool Read(ByteSource& file, std::uint64_t start, const SideLimit& limit, RgbaImage* image,
               std::string* error) {
         jpeg_create_decompress(&decompress_);
         decompress_.mem->max_memory_to_use = WorkingMemoryFor(limit);
         decompress_.progress = &progress_;
-        std::size_t soi = JpegSoiOffset(data, size);
-        jpeg_mem_src(&decompress_, data + soi, static_cast<unsigned long>(size - soi));
+        file_ = &file;
+        at_ = start;
+        source_.init_source = [](j_decompress_ptr) {};
+        source_.fill_input_buffer = Fill;
+        source_.skip_input_data = Skip;
+        source_.resync_to_restart = jpeg_resync_to_restart;
+        source_.term_source = [](j_decompress_ptr) {};
+        decompress_.src = &source_;
+        const std::uint64_t size = file.Size();
         jpeg_read_header(&decompress_, TRUE);
         const JDIMENSION width = decompress_.image_width;
         const JDIMENSION height = decompress_.image_height;
@@ -134,6 +142,9 @@ class JpegDecoder {
             case Stop::kLibrary:
                 *error = Damaged("JPEG", reason_);
                 break;
+            case Stop::kRead:
+                *error = readError_;
+                break;
         }
         return false;
     }
@@ -163,14 +174,52 @@ class JpegDecoder {
         ++common->err->num_warnings;
     }
 
+    // The next block of the file for libjpeg; past the end, a made-up EOI after the warning
+    // that it is missing, as libjpeg's own sources do (the warning refuses the file).
+    static boolean Fill(j_decompress_ptr decompress) {
+        JpegDecoder* self = From(reinterpret_cast<j_common_ptr>(decompress));
+        const std::uint64_t left = self->file_->Size() - self->at_;
+        std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+        std::uint8_t* block = self->block_.data();
+        if (count > 0 && !self->file_->Read(self->at_, count, block, &self->readError_))
+            Stopped(reinterpret_cast<j_common_ptr>(decompress), Stop::kRead);
+        self->at_ += count;
+        if (count == 0) {
+            WARNMS(decompress, JWRN_JPEG_EOF);
+            block[0] = 0xFF;
+            block[1] = JPEG_EOI;
+            count = 2;
+        }
+        self->source_.next_input_byte = block;
+        self->source_.bytes_in_buffer = count;
+        return TRUE;
+    }
+
+    static void Skip(j_decompress_ptr decompress, long count) {
+        jpeg_source_mgr* source = decompress->src;
+        for (; count > static_cast<long>(source->bytes_in_buffer);
+             count -= static_cast<long>(source->bytes_in_buffer))
+            Fill(decompress);
+        if (count <= 0) return;
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+
     static void OnProgress(j_common_ptr common) {
         if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxJpegScans)
             Stopped(common, Stop::kTooManyScans);
     }
 
+    static constexpr std::size_t kBlock = 64 * 1024;
+
     jpeg_decompress_struct decompress_{};
     jpeg_error_mgr errors_{};
     jpeg_progress_mgr progress_{};
+    jpeg_source_mgr source_{};
+    ByteSource* file_ = nullptr;
+    std::uint64_t at_ = 0;  // where the next block starts
+    std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlock);
+    std::string readError_;
     std::jmp_buf jump_{};
     Stop stop_ = Stop::kLibrary;
     char reason_[JMSG_LENGTH_MAX] = "";
@@ -178,10 +227,10 @@ class JpegDecoder {
 
 }  // namespace
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
-                RgbaImage* image, std::string* error) {
+bool DecodeJpeg(ByteSource& file, std::uint64_t start, const SideLimit& limit, RgbaImage* image,
+                std::string* error) {
     JpegDecoder decoder;
-    return decoder.Decode(data, size, limit, image, error);
+    return decoder.Decode(file, start, limit, image, error);
 }
 
 }  // namespace platform

@@ -31,8 +31,8 @@ constexpr int kIgnoredChunkCount = sizeof kIgnoredChunks / 5;
 // longjmp, so Decode keeps nothing alive across its setjmp; the state is freed here.
 class PngDecoder {
   public:
-    PngDecoder(const std::uint8_t* data, std::size_t size, const SideLimit& limit)
-        : data_(data), size_(size), limit_(limit) {
+    PngDecoder(ByteSource& file, const SideLimit& limit)
+        : file_(file), size_(file.Size()), limit_(limit) {
         png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning, this,
                                         Allocate, Free);
         if (png_) info_ = png_create_info_struct(png_);
@@ -99,7 +99,8 @@ class PngDecoder {
     static void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
         PngDecoder* self = From(png);
         if (count > self->size_ - self->at_) png_error(png, "file truncated");
-        std::memcpy(out, self->data_ + self->at_, count);
+        if (!self->file_.Read(self->at_, count, out, &self->readError_))
+            png_error(png, self->readError_.c_str());
         self->at_ += count;
     }
 
@@ -125,10 +126,11 @@ class PngDecoder {
     }
     static void Free(png_structp, png_voidp memory) { std::free(memory); }
 
-    const std::uint8_t* data_;
-    std::size_t size_;
+    ByteSource& file_;
+    std::uint64_t size_;
     const SideLimit& limit_;
-    std::size_t at_ = 0;
+    std::uint64_t at_ = 0;
+    std::string readError_;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     bool outOfMemory_ = false;
@@ -138,9 +140,8 @@ class PngDecoder {
 
 }  // namespace
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, const SideLimit& limit, RgbaImage* image,
-               std::string* error) {
-    PngDecoder decoder(data, size, limit);
+bool DecodePng(ByteSource& file, const SideLimit& limit, RgbaImage* image, std::string* error) {
+    PngDecoder decoder(file, limit);
     return decoder.Decode(image, error);
 }
 

@@ -29,39 +29,53 @@ HRESULT OutOfMemory(const std::string& name) {
     return Refuse(name, "not enough memory to load it", E_OUTOFMEMORY);
 }
 
-// A texture file's bytes: in memory, or in the file, read piece by piece as the load needs them
-// so that no more of it is held than the piece at hand.
-class FileBytes {
+// A texture file read as the load needs it, so that no more of it is held than the piece at
+// hand. Decoders ask for a few bytes at a time: those come from a block read ahead.
+class FileBytes final : public ByteSource {
   public:
-    FileBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    explicit FileBytes(io::InputFile* file) : file_(file), size_(file->Size()) {}
+    explicit FileBytes(io::InputFile* file) : file_(file) {}
+    std::uint64_t Size() const override { return file_->Size(); }
+    const std::uint8_t* Data() const override { return nullptr; }
 
-    std::uint64_t Size() const { return size_; }
-
-    // Points *bytes at the count bytes at offset (within Size()): in memory, or read into
-    // *scratch. False with a message when they cannot be read.
-    bool Get(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>* scratch,
-             const std::uint8_t** bytes, std::string* error) {
-        if (!file_) {
-            *bytes = data_ + offset;
-            return true;
+    bool Read(std::uint64_t offset, std::size_t count, std::uint8_t* out,
+              std::string* error) override {
+        if (count >= kBlock) return file_->ReadAt(offset, out, count, *error);
+        if (offset < blockAt_ || offset + count > blockAt_ + block_.size()) {
+            const auto size = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kBlock, Size() - std::min(offset, Size())));
+            block_.resize(std::max(size, count));
+            if (!file_->ReadAt(offset, block_.data(), block_.size(), *error)) {
+                block_.clear();
+                return false;
+            }
+            blockAt_ = offset;
         }
-        scratch->resize(count);
-        *bytes = scratch->data();
-        return CopyTo(offset, count, scratch->data(), error);
-    }
-
-    bool CopyTo(std::uint64_t offset, std::size_t count, std::uint8_t* out, std::string* error) {
-        if (file_) return file_->ReadAt(offset, out, count, *error);
-        if (count > 0) std::memcpy(out, data_ + offset, count);
+        std::memcpy(out, block_.data() + (offset - blockAt_), count);
         return true;
     }
 
   private:
-    const std::uint8_t* data_ = nullptr;
-    io::InputFile* file_ = nullptr;
-    std::uint64_t size_;
+    static constexpr std::size_t kBlock = 64 * 1024;
+    io::InputFile* file_;
+    std::uint64_t blockAt_ = 0;
+    std::vector<std::uint8_t> block_;
 };
+
+// Points *bytes at the count bytes at offset: in memory, or read into *scratch.
+bool Fetch(ByteSource& file, std::uint64_t offset, std::size_t count,
+           std::vector<std::uint8_t>* scratch, const std::uint8_t** bytes, std::string* error) {
+    if (file.Data()) {
+        if (offset > file.Size() || count > file.Size() - offset) {
+            *error = "read past the end of the data";
+            return false;
+        }
+        *bytes = file.Data() + offset;
+        return true;
+    }
+    scratch->resize(count);
+    *bytes = scratch->data();
+    return file.Read(offset, count, scratch->data(), error);
+}
 
 UINT ChainLength(UINT width, UINT height) {
     UINT levels = 1;
@@ -78,25 +92,25 @@ bool HasTransparency(const RgbaImage& image) {
     return false;
 }
 
-bool DecodeStoredLevel(FileBytes& file, D3DFORMAT format, const DdsLevel& level, RgbaImage* out,
+bool DecodeStoredLevel(ByteSource& file, D3DFORMAT format, const DdsLevel& level, RgbaImage* out,
                        std::string* error) {
     std::vector<std::uint8_t> scratch;
     const std::uint8_t* bits = nullptr;
-    if (!file.Get(level.offset, level.size, &scratch, &bits, error)) return false;
+    if (!Fetch(file, level.offset, level.size, &scratch, &bits, error)) return false;
     *out = DecodeDdsLevel(format, level.width, level.height, bits);
     return true;
 }
 
-bool CopyStoredLevel(FileBytes& file, D3DFORMAT format, const DdsLevel& level,
+bool CopyStoredLevel(ByteSource& file, D3DFORMAT format, const DdsLevel& level,
                      const D3DLOCKED_RECT& locked, std::string* error) {
     const UINT rowBytes = RowPitch(format, level.width);
     const UINT rows = RowCount(format, level.height);
     auto* out = static_cast<std::uint8_t*>(locked.pBits);
     if (static_cast<UINT>(locked.Pitch) == rowBytes)
-        return file.CopyTo(level.offset, level.size, out, error);
+        return file.Read(level.offset, level.size, out, error);
     for (UINT row = 0; row < rows; ++row)
-        if (!file.CopyTo(level.offset + std::uint64_t{row} * rowBytes, rowBytes,
-                         out + std::size_t{row} * locked.Pitch, error))
+        if (!file.Read(level.offset + std::uint64_t{row} * rowBytes, rowBytes,
+                       out + std::size_t{row} * locked.Pitch, error))
             return false;
     return true;
 }
@@ -127,13 +141,13 @@ struct Source {
     UINT height = 0;
 };
 
-// Reads the file's header and, for a DDS, places its levels; any other image is decoded, and
-// its bytes freed, here.
-bool ReadSource(FileBytes& file, const SideLimit& limit, Source* source, std::string* error) {
+// Reads the file's header and, for a DDS, places its levels; any other image is decoded here,
+// read as its decoder asks for it.
+bool ReadSource(ByteSource& file, const SideLimit& limit, Source* source, std::string* error) {
     std::uint8_t header[kDdsHeaderBytes];
     const auto headerSize =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), sizeof header));
-    if (!file.CopyTo(0, headerSize, header, error)) return false;
+    if (!file.Read(0, headerSize, header, error)) return false;
     if (IsDds(header, headerSize)) {
         if (!ParseDds(header, headerSize, file.Size(), limit, &source->dds, error)) return false;
         source->isDds = true;
@@ -141,18 +155,13 @@ bool ReadSource(FileBytes& file, const SideLimit& limit, Source* source, std::st
         source->height = source->dds.levels[0].height;
         return true;
     }
-    std::vector<std::uint8_t> scratch;
-    const auto size = static_cast<std::size_t>(file.Size());
-    const std::uint8_t* bytes = nullptr;
-    if (!file.Get(0, size, &scratch, &bytes, error) ||
-        !DecodeCommonImage(bytes, size, limit, &source->base, error))
-        return false;
+    if (!DecodeCommonImage(file, limit, &source->base, error)) return false;
     source->width = source->base.width;
     source->height = source->base.height;
     return true;
 }
 
-HRESULT Load(IDirect3DDevice9* device, FileBytes& file, const std::string& name, TextureLoad& load,
+HRESULT Load(IDirect3DDevice9* device, ByteSource& file, const std::string& name, TextureLoad& load,
              IDirect3DTexture9** texture) {
     std::string error;
     Source source;
@@ -257,7 +266,7 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, std:
     if (!device || !texture || (!data && size > 0)) return D3DERR_INVALIDCALL;
     return Guarded(name, texture, [&] {
         TextureLoad defaults;
-        FileBytes bytes(static_cast<const std::uint8_t*>(data), size);
+        MemoryBytes bytes(static_cast<const std::uint8_t*>(data), size);
         return Load(device, bytes, name, load ? *load : defaults, texture);
     });
 }

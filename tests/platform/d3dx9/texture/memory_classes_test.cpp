@@ -154,7 +154,7 @@ testing_support::ChildRun RunTexinfo(const std::vector<std::string>& args, long 
 TEST(TextureCost, EachClassEndsWithItsVerdictWithinItsMemory) {
 #ifdef VEERBIRD_ASAN
     GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no room under an address-space cap";
-#else
+#endif
     char pattern[] = "/tmp/veerbird-cost-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
@@ -239,7 +239,6 @@ TEST(TextureCost, EachClassEndsWithItsVerdictWithinItsMemory) {
         std::filesystem::remove_all(folder);
     }
     std::filesystem::remove_all(dir);
-#endif
 }
 
 }  // namespace
