@@ -63,6 +63,23 @@ void WriteSparseDds(const std::string& path, UINT side, UINT levels,
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(128 + dataBytes)), 0);
 }
 
+// A 24-bit BMP of side x side black pixels, stored sparse.
+void WriteSparseBmp(const std::string& path, std::uint32_t side) {
+    Bytes header(54, 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    const std::uint64_t rowBytes = (std::uint64_t{side} * 3 + 3) / 4 * 4;
+    PutLittle(header, 2, static_cast<std::uint32_t>(54 + rowBytes * side));
+    PutLittle(header, 10, 54);
+    PutLittle(header, 14, 40);
+    PutLittle(header, 18, side);
+    PutLittle(header, 22, side);
+    header[26] = 1;   // planes
+    header[28] = 24;  // bits a pixel
+    Write(path, header);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(54 + rowBytes * side)), 0);
+}
+
 const testing_support::DdsPixelFormat kArgb = {
     testing_support::kPfRgb | testing_support::kPfAlphaPixels,
     0,
@@ -175,6 +192,10 @@ TEST(TextureCost, EachClassEndsWithItsVerdictWithinItsMemory) {
         {"CMYK progressive JPEG of 8192x8192 as Skies.dds",
          [](const std::string& p) { Write(p, CmykJpegDeclaring(8192)); }, Loader::kGame, kRefusal,
          kGameLimit},
+        // Read no further than its header.
+        {"24-bit BMP of 8191x8191 (192 MiB) as Skies.dds",
+         [](const std::string& p) { WriteSparseBmp(p, 8191); }, Loader::kGame, kRefusal,
+         kGameLimit},
         {"veerbird-texinfo: the game's verdict on the 1-bit PNG",
          [](const std::string& p) { Write(p, testing_support::MakeOneBitPng(8191)); },
          Loader::kTexinfo, kProgram + kRefusal, kGameLimit},
@@ -185,6 +206,8 @@ TEST(TextureCost, EachClassEndsWithItsVerdictWithinItsMemory) {
         {"A8R8G8B8 DDS of 4095x4095, resampled, as Skies.dds",
          [](const std::string& p) { WriteSparseDds(p, 4095, 1, kArgb, 4095ull * 4095 * 4); },
          Loader::kGame, oneImage, nullptr},
+        {"24-bit BMP of 4095x4095, resampled, as Skies.dds",
+         [](const std::string& p) { WriteSparseBmp(p, 4095); }, Loader::kGame, oneImage, nullptr},
         {"veerbird-texinfo: DXT1 of 4096x4096 with holes",
          [](const std::string& p) { Write(p, Dxt1WithHoles(4096)); }, Loader::kTexinfo,
          kProgram + oneImage, nullptr},
