@@ -39,6 +39,7 @@ class FileBytes final : public ByteSource {
 
     bool Read(std::uint64_t offset, std::size_t count, std::uint8_t* out,
               std::string* error) override {
+        if (count == 0) return true;
         if (count >= kBlock) return file_->ReadAt(offset, out, count, *error);
         if (offset < blockAt_ || offset + count > blockAt_ + block_.size()) {
             const auto size = static_cast<std::size_t>(
