@@ -66,6 +66,7 @@ bool GlDevice::PrepareTexture() {
     const GlTextureFormat format = TextureFormatFor(d3dFormat, driver_.s3tc);
     if (!format.supported) return false;
     Flush();
+    ContentsChanged();
     const bool created = !object;
     if (created) {
         auto owned = std::make_unique<GlTextureObject>(this);

@@ -1,7 +1,6 @@
 #include "platform/io/input_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,75 +8,31 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
 
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
+#include "platform/io/file_system.h"
 
 namespace platform::io {
 namespace {
-
-// What a path that is not a regular file is, for the message.
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-#ifdef S_ISFIFO
-    if (S_ISFIFO(mode)) return "a named pipe";
-#endif
-#ifdef S_ISSOCK
-    if (S_ISSOCK(mode)) return "a socket";
-#endif
-    if (S_ISCHR(mode)) return "a character device";
-#ifdef S_ISBLK
-    if (S_ISBLK(mode)) return "a block device";
-#endif
-    return "not a regular file";
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 std::string TooLarge(std::uint64_t limit) {
     return "larger than the " + DescribeSize(limit) + " a file of this kind may be";
 }
 
-// Opens path for reading if it is a regular file of at most limit bytes: the descriptor, or -1
-// with a message in error. *size is the size fstat saw.
-int OpenChecked(const std::string& path, std::uint64_t limit, std::uint64_t* size,
-                std::string& error) {
-    // Non-blocking, so that opening a pipe with no writer returns at once; fstat then refuses it.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
+// Opens path for reading if it is a regular file of at most limit bytes; -1 with the reason
+// otherwise. Never blocks: a pipe with no writer opens at once, and fstat then refuses it.
+int OpenInput(const std::string& path, std::uint64_t limit, FileStatus& info, std::string& error) {
+    Descriptor file(OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
     if (file.get() < 0) {
         const int cause = errno;
-        struct stat info {};
         // Windows refuses to open a directory at all; say what it is, as elsewhere.
-        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (StatPath(path, info) == 0 && !S_ISREG(info.st_mode)) {
             error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
             return -1;
         }
         error = std::string("cannot open: ") + std::strerror(cause);
         return -1;
     }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
+    if (StatDescriptor(file.get(), info) != 0) {
         error = std::string("cannot read: ") + std::strerror(errno);
         return -1;
     }
@@ -85,12 +40,12 @@ int OpenChecked(const std::string& path, std::uint64_t limit, std::uint64_t* siz
         error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
         return -1;
     }
-    *size = static_cast<std::uint64_t>(info.st_size);
-    if (*size > limit) {
-        error = "is " + DescribeSize(*size) + ", " + TooLarge(limit);
+    const auto declared = static_cast<std::uint64_t>(info.st_size);
+    if (declared > limit) {
+        error = "is " + DescribeSize(declared) + ", " + TooLarge(limit);
         return -1;
     }
-    return file.release();
+    return file.Release();
 }
 
 }  // namespace
@@ -114,12 +69,18 @@ std::string DescribeSize(std::uint64_t bytes) {
     return text;
 }
 
+bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error) {
+    FileStatus info{};
+    return Descriptor(OpenInput(path, limit, info, error)).get() >= 0;
+}
+
 bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error) {
     bytes.clear();
-    std::uint64_t declared = 0;
-    Descriptor file(OpenChecked(path, limit, &declared, error));
+    FileStatus info{};
+    Descriptor file(OpenInput(path, limit, info, error));
     if (file.get() < 0) return false;
+    const auto declared = static_cast<std::uint64_t>(info.st_size);
     try {
         // The size can change under us: read what is there, up to one byte past the limit.
         bytes.resize(static_cast<std::size_t>(declared) + 1);
@@ -146,6 +107,8 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
             have += static_cast<std::size_t>(got);
         }
         bytes.resize(have);
+        FileIdentity identity;
+        if (IdentityOf(file.get(), info, identity)) RememberInput(identity);
     } catch (const std::bad_alloc&) {
         bytes = std::vector<std::uint8_t>();
         error = "does not fit in memory (" + DescribeSize(declared) + ")";
@@ -160,19 +123,26 @@ InputFile::~InputFile() {
 
 bool InputFile::Open(const std::string& path, std::uint64_t limit, std::string& error) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = OpenChecked(path, limit, &size_, error);
-    return fd_ >= 0;
+    FileStatus info{};
+    fd_ = OpenInput(path, limit, info, error);
+    if (fd_ < 0) return false;
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    FileIdentity identity;
+    if (IdentityOf(fd_, info, identity)) RememberInput(identity);
+    return true;
 }
 
 bool InputFile::ReadAt(std::uint64_t offset, void* out, std::size_t count, std::string& error) {
+    // Input files are held to a few hundred MiB: a long reaches any offset in them.
     if (fd_ < 0 || offset > size_ || count > size_ - offset ||
-        ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) {
+        ::lseek(fd_, static_cast<long>(offset), SEEK_SET) != static_cast<long>(offset)) {
         error = "cannot read: the file ends before what it declares";
         return false;
     }
     auto* at = static_cast<std::uint8_t*>(out);
     while (count > 0) {
-        const ssize_t got = ::read(fd_, at, count);
+        const auto got =
+            ::read(fd_, at, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = std::string("cannot read: ") + std::strerror(errno);

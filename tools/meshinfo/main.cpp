@@ -26,7 +26,7 @@ std::string Number(float v) {
 
 // A JSON string of any bytes: invalid UTF-8 becomes U+FFFD, so the output is always valid.
 std::string Quoted(const char* text) {
-    const std::string valid = platform::io::Utf8FromWide(platform::io::WideFromUtf8(text).c_str());
+    const std::string valid = platform::io::WellFormedUtf8(text);
     std::string out = "\"";
     for (const char ch : valid) {
         const auto c = static_cast<unsigned char>(ch);
@@ -107,7 +107,10 @@ int main(int argc, char** argv) {
         hr = mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE,
                                    static_cast<const DWORD*>(adjacency->GetBufferPointer()),
                                    nullptr, nullptr, nullptr);
-        if (FAILED(hr)) std::fprintf(stderr, "%s: OptimizeInplace failed\n", argv[1]);
+        if (FAILED(hr)) {
+            std::fprintf(stderr, "%s: OptimizeInplace failed\n",
+                         platform::io::ExcerptPath(argv[1]).c_str());
+        }
     }
     if (SUCCEEDED(hr)) {
         DWORD subsets = 0;

@@ -28,7 +28,8 @@ constexpr std::uint32_t kMeshMaterialLimit = 65536;
 constexpr std::uint32_t kMeshTriangleLimit = std::uint32_t{1} << 22;
 
 // Loads a whole .X file held in memory, as D3DXLoadMeshFromXW does; `name` is the file name
-// that messages give. Damaged data returns D3DXERR_INVALIDDATA with one line on stderr
+// that messages give, as it is (D3DXLoadMeshFromXW gives its ExcerptPath). Damaged data returns
+// D3DXERR_INVALIDDATA with one line on stderr
 // ("name:line: reason" for text, "name: reason (byte N)" for binary), and every out-parameter
 // null; running out of memory returns E_OUTOFMEMORY with a line. D3DXLoadMeshFromXW returns
 // E_FAIL when the file cannot be opened or read, is not a regular file or exceeds kMeshFileLimit.

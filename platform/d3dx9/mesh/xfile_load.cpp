@@ -10,6 +10,7 @@
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/d3dx9/mesh/xfile_parse.h"
 #include "platform/io/input_file.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
@@ -431,14 +432,18 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         return D3DERR_INVALIDCALL;
     }
     try {
-        const std::string name = platform::io::Utf8FromWide(fileName);
+        std::string name;
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
-            platform::log::Error(name + ": " + error);
+        const bool read =
+            platform::io::LocateMedia(platform::io::Utf8FromWide(fileName), &name, &error) &&
+            platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error);
+        const std::string shown = platform::io::ExcerptPath(name);  // every message names it so
+        if (!read) {
+            platform::log::Error(shown + ": " + error);
             return E_FAIL;
         }
-        return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name.c_str(), options,
+        return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), shown.c_str(), options,
                                              device, adjacency, materials, effectInstances,
                                              numMaterials, mesh);
     } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include "platform/d3dx9/texture/image_ops.h"
 #include "platform/io/game_media.h"
 #include "platform/io/input_file.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
@@ -20,8 +21,7 @@ namespace {
 // File names come from outside too: quoted whole (as long as a path may be), escaped.
 HRESULT Refuse(const std::string& name, const std::string& what,
                HRESULT result = D3DXERR_INVALIDDATA) {
-    log::Error("D3DXCreateTextureFromFileW: " + platform::io::ExcerptPath(name, 4096) + ": " +
-               what);
+    log::Error("D3DXCreateTextureFromFileW: " + platform::io::ExcerptPath(name) + ": " + what);
     return result;
 }
 
@@ -206,7 +206,7 @@ HRESULT Load(IDirect3DDevice9* device, ByteSource& file, const std::string& name
                                        made.Out(), nullptr);
     if (FAILED(hr)) {
         log::Error(log::Format("D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture",
-                               platform::io::ExcerptPath(name, 4096).c_str(), width, height,
+                               platform::io::ExcerptPath(name).c_str(), width, height,
                                FormatName(format)));
         return hr;
     }
@@ -293,9 +293,12 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
     *texture = nullptr;
     std::string name;
     try {
-        name = platform::io::Utf8FromWide(fileName);
+        // The game's limit goes by the name it asked for, wherever the file was found.
+        const std::string asked = platform::io::Utf8FromWide(fileName);
+        std::string error;
+        if (!platform::io::LocateMedia(asked, &name, &error)) return platform::Refuse(name, error);
         platform::TextureLoad load;
-        load.limit = platform::TextureLimitFor(name);
+        load.limit = platform::TextureLimitFor(asked);
         return platform::CreateTextureFromFile(device, name, texture, &load);
     } catch (const std::bad_alloc&) {
         return platform::OutOfMemory(name);
