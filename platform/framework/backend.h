@@ -119,8 +119,9 @@ class Backend {
     // Sleeps between frame steps; only the desktop loop calls it, never a step.
     virtual void Rest(double seconds) = 0;
 
-    // Where the platform owns the main loop (a browser's animation frames): runs pass once per
-    // frame until it returns false, then finish, and never returns. False where the core loops
+    // Where the platform owns the main loop (a browser's animation frames): has pass run once
+    // per frame until it returns false, then finish, and returns true at once; the program's
+    // entry then returns to the platform, which runs the frames. False where the core loops
     // itself.
     virtual bool RunOwnLoop(bool (*pass)(), void (*finish)()) {
         static_cast<void>(pass);

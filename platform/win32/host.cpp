@@ -36,8 +36,8 @@ HostState& State() {
     return state;
 }
 
-Clock::time_point ProgramStart() {
-    static const Clock::time_point start = Clock::now();
+Clock::time_point& ProgramStart() {
+    static Clock::time_point start = Clock::now();
     return start;
 }
 
@@ -115,6 +115,10 @@ void SetKeyHeld(int virtualKey, bool held) {
 
 void ReleaseAllKeys() {
     State().keysHeld.fill(false);
+}
+
+void RestartClock() {
+    ProgramStart() = Clock::now();
 }
 
 void ResetRand() {

@@ -20,6 +20,9 @@ void SetKeySource(KeySource isHeld, void* context);
 void SetKeyHeld(int virtualKey, bool held);
 void ReleaseAllKeys();
 
+// Starts the real clock's count again from 0, as at program start (a browser page's next run).
+void RestartClock();
+
 // Puts crt::rand back in its never-seeded state (for tests that compare runs in one process).
 void ResetRand();
 
