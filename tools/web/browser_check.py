@@ -15,6 +15,7 @@ events, touches with touch emulation on, and pads through a stand-in for navigat
     browser_check.py layout PAGE_DIR     the canvas whole and 4:3 in small and large windows, in
                                          portrait and landscape, and in full screen either way
     browser_check.py offline PAGE_DIR    served compressed; installable; plays offline once loaded
+    browser_check.py zip ZIP             the web zip on a plain static host, with its licences
     browser_check.py controls PAGE_DIR   arrows do not scroll, focus is on the game
     browser_check.py bench PAGE_DIR FRAMES [GAME]  the page's figures, as JSON: frame times (with
         and without the touch controls), bytes of a first visit, time to the first frame (beside
@@ -629,6 +630,47 @@ def offline(page_dir):
     print("browser_check: served compressed; installable; the title plays offline once loaded")
 
 
+def static_host(page_zip):
+    """The web zip as a plain static host serves it: unpacked, every file as it is (no
+    Content-Encoding), with the licences beside the page."""
+    import functools
+    import http.server
+    import threading
+    import zipfile
+    work = tempfile.mkdtemp(prefix="veerbird-zip-")
+    try:
+        with zipfile.ZipFile(page_zip) as archive:
+            archive.extractall(work)
+        for name in ["index.html", "LICENSE", "serve.py", *(f"licenses/{n}.copyright" for n in (
+                "freetype", "harfbuzz", "libpng1.6", "zlib", "stb", "emscripten",
+                "fonts-liberation2", "fonts-nanum"))]:
+            if not os.path.isfile(os.path.join(work, name)):
+                fail(f"the web zip has no {name} at its top")
+
+        class Plain(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              ".wasm": "application/wasm", ".js": "text/javascript"}
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                 functools.partial(Plain, directory=work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            with Browser() as browser:
+                browser.navigate(f"http://127.0.0.1:{server.server_address[1]}/")
+                browser.wait_for("Module.veerbirdFrameShownMs !== null"
+                                 " || veerbirdPage.state() === 'failed'", "the title")
+                if browser.evaluate("veerbirdPage.state()") != "running":
+                    fail(f"from a plain static host, the page says {browser.message()!r}")
+        finally:
+            server.shutdown()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("browser_check: the web zip plays from a plain static host and holds the licences")
+
+
 def scrolled_by(browser, code):
     """Where the page is after an arrow key, given the time a smooth scroll takes on a loaded
     machine."""
@@ -749,7 +791,11 @@ def shown_frame_ms(page_dir, frames, overlay):
             if overlay:
                 browser.evaluate("document.body.classList.add('touch');"
                                  " document.querySelector('#dpad .arrow').classList.add('held')")
-            browser.tap_key("Enter")
+            # Into play: Enter held over a few frames, then a moment for the first frames of it.
+            browser.key("Enter", True)
+            time.sleep(0.2)
+            browser.key("Enter", False)
+            time.sleep(0.3)
             return browser.evaluate(SHOWN_FRAMES % frames, await_promise=True)
     finally:
         server.shutdown()
@@ -788,7 +834,8 @@ def bench(page_dir, count, game=None):
 
 def main(argv):
     commands = {"frames": (frames, 3), "touch": (touch, 3), "failures": (failures, 1),
-                "layout": (layout, 1), "offline": (offline, 1), "controls": (controls, 1),
+                "layout": (layout, 1), "offline": (offline, 1), "zip": (static_host, 1),
+                "controls": (controls, 1),
                 "bench": (bench, 2)}
     if len(argv) >= 2 and argv[1] in commands:
         command, needed = commands[argv[1]]
