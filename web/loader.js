@@ -81,6 +81,7 @@
   }
 
   function runGame(module, data) {
+    performance.mark('veerbird-files');
     page.starting();
     // The data package and the compiled module, handed to veerbird.js instead of its own
     // downloads.

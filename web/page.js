@@ -73,8 +73,9 @@ const veerbirdPage = (() => {
   function setProgress(received, total) {
     if (state !== 'loading') return;
     const mb = n => (n / 1e6).toFixed(1);
-    message.textContent = 'Loading Veerbird\u2026 ' + mb(received) + ' of ' + mb(total) + ' MB';
-    progress.hidden = false;
+    message.textContent = 'Loading Veerbird\u2026 ' + mb(received) +
+                          (total > 0 ? ' of ' + mb(total) : '') + ' MB';
+    progress.hidden = !(total > 0);
     progressBar.style.width = Math.min(100, 100 * received / total).toFixed(1) + '%';
   }
 
@@ -220,6 +221,7 @@ const veerbirdPage = (() => {
     // The benchmark's game: Enter on frame 5 starts it, the bird then holds still.
     preRun: [() => { if (benchFrames > 0) FS.writeFile('/bench-keys.txt', '5 Enter\n6 -\n'); }],
     onRuntimeInitialized() {
+      performance.mark('veerbird-runtime');
       state = 'running';
       if (benchFrames > 0) setTimeout(bench, 0);
     },

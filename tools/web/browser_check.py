@@ -750,8 +750,12 @@ def first_frame(page_dir, warm):
             server.bytes_sent = 0
             browser.navigate(page_url(server))
             browser.wait_for("Module.veerbirdFrameShownMs !== null", "its first frame")
-            shown = browser.evaluate("Module.veerbirdFrameShownMs")
-            return shown, server.bytes_sent
+            # The page's own marks on the way: the files in, the runtime up, the first frame.
+            parts = browser.evaluate(
+                "Object.fromEntries(performance.getEntriesByType('mark')"
+                ".map(m => [m.name.replace('veerbird-', ''), Math.round(m.startTime)]))")
+            parts["frame"] = round(browser.evaluate("Module.veerbirdFrameShownMs"))
+            return parts, server.bytes_sent
     finally:
         server.shutdown()
 
@@ -767,36 +771,47 @@ def desktop_first_frame(game):
     return (time.monotonic() - start) * 1000
 
 
-# Frames as the browser shows them: the time between animation frames while the game plays,
-# with the browser's frame rate unlimited.
+# Play frames as the browser shows them: one a frame of the browser's, each timed until its last
+# pixel is drawn (a one-pixel read waits for it), so that the browser's own drawing of the page
+# around the canvas between frames weighs on the next. In blocks with the touch controls hidden
+# and shown in turn, so that the machine's load weighs on both alike; medians of the blocks'
+# medians.
 SHOWN_FRAMES = """
 new Promise(done => {
-  const times = [];
-  const tick = now => {
-    times.push(now);
-    if (times.length < %d) return requestAnimationFrame(tick);
-    const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-    done(gaps[gaps.length >> 1]);
+  const blocks = %d, frames = %d, shown = [], hidden = [];
+  const gl = Module.canvas.getContext('webgl2'), pixel = new Uint8Array(4);
+  const median = t => t.slice().sort((a, b) => a - b)[t.length >> 1];
+  let block = 0, times = [];
+  const frame = () => {
+    const start = performance.now();
+    Module._veerbird_step();
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    times.push(performance.now() - start);
+    if (times.length < frames) return requestAnimationFrame(frame);
+    (block %% 2 ? shown : hidden).push(median(times));
+    if (++block === blocks) return done([median(hidden), median(shown)]);
+    document.body.classList.toggle('touch', block %% 2 === 1);
+    document.querySelector('#dpad .arrow').classList.toggle('held', block %% 2 === 1);
+    times = [];
+    requestAnimationFrame(frame);
   };
-  requestAnimationFrame(tick);
+  document.body.classList.remove('touch');
+  requestAnimationFrame(frame);
 })
 """
 
 
-def shown_frame_ms(page_dir, frames, overlay):
+def shown_frame_ms(page_dir, blocks=16, frames=30):
     server = serve(page_dir)
     try:
-        with Browser(flags=["--disable-gpu-vsync", "--disable-frame-rate-limit"]) as browser:
-            browser.open_game(server, [f"-constantframetime:{FRAME_SECONDS}"], step=False)
-            if overlay:
-                browser.evaluate("document.body.classList.add('touch');"
-                                 " document.querySelector('#dpad .arrow').classList.add('held')")
-            # Into play: Enter held over a few frames, then a moment for the first frames of it.
+        with Browser() as browser:
+            browser.open_game(server, [f"-constantframetime:{FRAME_SECONDS}"])
             browser.key("Enter", True)
-            time.sleep(0.2)
+            for _ in range(20):
+                browser.step()  # into play
             browser.key("Enter", False)
-            time.sleep(0.3)
-            return browser.evaluate(SHOWN_FRAMES % frames, await_promise=True)
+            # 16 blocks of 30 frames end before the first wave reaches the bird, which holds still.
+            return browser.evaluate(SHOWN_FRAMES % (blocks, frames), await_promise=True)
     finally:
         server.shutdown()
 
@@ -815,16 +830,16 @@ def bench(page_dir, count, game=None):
     warm = [first_frame(page_dir, warm=True) for _ in range(runs)]
     result["first_visit_bytes"] = cold[0][1]
     result["first_visit_bytes_goal"] = 900_000
-    result["first_frame_ms_cold"] = statistics.median(t for t, _ in cold)
-    result["first_frame_ms_warm"] = statistics.median(t for t, _ in warm)
+    result["first_frame_ms_cold"] = statistics.median(t["frame"] for t, _ in cold)
+    result["first_frame_ms_warm"] = statistics.median(t["frame"] for t, _ in warm)
+    result["first_frame_parts_ms_warm"] = sorted((t for t, _ in warm), key=lambda t: t["frame"])[1]
     if game:
         desktop = statistics.median(desktop_first_frame(game) for _ in range(runs))
         result["desktop_first_frame_ms"] = desktop
         result["first_frame_ratio_warm"] = result["first_frame_ms_warm"] / desktop
         result["first_frame_ratio_cold"] = result["first_frame_ms_cold"] / desktop
         result["first_frame_ratio_goal"] = 1.5
-    plain = statistics.median(shown_frame_ms(page_dir, 300, False) for _ in range(runs))
-    touch_shown = statistics.median(shown_frame_ms(page_dir, 300, True) for _ in range(runs))
+    plain, touch_shown = shown_frame_ms(page_dir)
     result["shown_frame_ms"] = plain
     result["shown_frame_ms_touch_controls"] = touch_shown
     result["touch_controls_ratio"] = touch_shown / plain
