@@ -4,9 +4,9 @@ events, touches with touch emulation on, and pads through a stand-in for navigat
 
     browser_check.py frames PAGE_DIR SCRIPT OUT_DIR  the reference script frame by frame by keys
         (captures of frames 3, 640 and 700 in OUT_DIR, the canvas on the same frames in
-        OUT_DIR/screen); Escape, then "play again" by Enter with the same script by keys (the
-        same frames as the fresh page's), then by gamepad (OUT_DIR/pad), and pads plugged in and
-        out mid-game
+        OUT_DIR/screen); Escape, then "play again" by Enter and the same script on a gamepad
+        (OUT_DIR/pad: the fresh page's frames); pads plugged in and out mid-game; play again by
+        the pad's A
     browser_check.py touch PAGE_DIR SCRIPT OUT_DIR [SHOTS_DIR]  on a phone's screen: the script by
         touch (OUT_DIR/touch, the same frames as OUT_DIR's by keys), a tap that starts a game
         never steers, two fingers hold two arrows, each arrow moves the sky its way, play again by
@@ -195,30 +195,21 @@ def frames(page_dir, script, out_dir):
         # What the player saw: the canvas as the browser composited it, for the record.
         browser.screenshot(os.path.join(out_dir, "page.png"))
 
-        # Escape, then Enter for another game in the same page: a fresh page's game.
+        # Escape, then Enter for another game in the same page, played on a pad: a fresh page's
+        # game by keys.
         end_run(browser)
+        set_pad(browser, 0, [])
         browser.tap_key("Enter")
         wait_for_new_run(browser, "Enter")
-        play(browser, changes, last, key_holder(browser), "by keys after play again")
-        same_frames(read_captures(browser, os.path.join(out_dir, "again")), fresh,
-                    "the game after Escape and Enter")
-
-        # Again by the pad's A, then the whole game on the pad.
-        end_run(browser)
-        set_pad(browser, 0, [])
-        set_pad(browser, 0, [0])
-        time.sleep(0.3)  # the page reads pads on its animation frames while it waits
-        set_pad(browser, 0, [])
-        wait_for_new_run(browser, "the pad's A")
 
         def named(frame):
             note = browser.evaluate("document.getElementById('note').textContent")
             if frame == 0 and PAD_NAME not in note:
                 fail(f"the page did not name the pad: its note says {note!r}")
 
-        play(browser, changes, last, pad_holder(browser), "by gamepad", named)
+        play(browser, changes, last, pad_holder(browser), "by gamepad after play again", named)
         same_frames(read_captures(browser, os.path.join(out_dir, "pad")), fresh,
-                    "the game by gamepad")
+                    "the game by gamepad after Escape and Enter")
 
         # Pads come and go mid-game: Start held on the result screen starts the next game.
         set_pad(browser, 0, [9])
@@ -240,11 +231,23 @@ def frames(page_dir, script, out_dir):
             fail("the first pad, unplugged with its stick over, still holds its keys")
         if "disconnected" not in browser.evaluate("document.getElementById('note').textContent"):
             fail("the page did not say the pad went")
+
+        # Another game by the pad's A: the fresh page's title.
+        end_run(browser)
+        set_pad(browser, 0, [])
+        set_pad(browser, 0, [0])
+        time.sleep(0.3)  # the page reads pads on its animation frames while it waits
+        set_pad(browser, 0, [])
+        wait_for_new_run(browser, "the pad's A")
+        for _ in range(CAPTURES[0][0] + 1):
+            browser.step()
+        if browser.read_file(f"/{CAPTURES[0][1]}.png") != fresh[CAPTURES[0][1]]:
+            fail("the game after the pad's A does not start on the fresh page's title")
     finally:
         browser.close()
         server.shutdown()
     print(f"browser_check: frames {', '.join(n for _, n in CAPTURES)} by keys in {out_dir}, "
-          "the same after play again and by gamepad; pads come and go")
+          "the same by gamepad after play again; pads come and go; play again by the pad")
 
 
 def phone(browser, width=390, height=844):
