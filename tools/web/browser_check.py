@@ -482,12 +482,13 @@ def failures(page_dir):
                 finally:
                     server.shutdown()
 
-            # A game that stops on its own: the browser's WebGL throws in the middle of play.
+            # A game that stops on its own: a call of the browser's that the game makes every
+            # frame throws.
             server = serve(page_dir)
             try:
                 browser.open_game(server, step=False)
-                browser.evaluate("WebGL2RenderingContext.prototype.clear ="
-                                 " () => { throw new Error('the context is gone'); }; true")
+                browser.evaluate("Navigator.prototype.getGamepads ="
+                                 " () => { throw new Error('no pads today'); }; true")
                 browser.wait_for(ended, "its message for a game that stopped")
                 check_message(browser, "stopped unexpectedly", "stopped unexpectedly")
             finally:
