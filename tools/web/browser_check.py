@@ -554,7 +554,7 @@ def layout(page_dir):
             pictures = []
             for way in ("button", "Alt+Enter"):
                 toggle_full_screen(browser, way, True)
-                size = browser.evaluate("[innerWidth, innerHeight]")
+                size = settled_size(browser)
                 pictures.append(check_layout(browser, *size, f"full screen by {way}"))
                 toggle_full_screen(browser, "Alt+Enter", False)
             if pictures[0] != pictures[1]:
@@ -564,6 +564,21 @@ def layout(page_dir):
         server.shutdown()
     print(f"browser_check: the canvas is whole and 4:3 at {', '.join(f'{w}x{h}' for w, h in LAYOUTS)}"
           ", with a mouse and by touch; full screen by the button is Alt+Enter's")
+
+
+def settled_size(browser):
+    """The window's size once it has stopped changing: the browser resizes a full-screen page
+    some frames after it says it is full screen, the more so on a loaded machine."""
+    last = None
+    for _ in range(50):
+        size = browser.evaluate(
+            "new Promise(r => requestAnimationFrame(() => requestAnimationFrame("
+            "() => r([innerWidth, innerHeight]))))", await_promise=True)
+        if size == last:
+            return size
+        last = size
+        time.sleep(0.1)
+    fail(f"the window's size never settled (last {last})")
 
 
 def toggle_full_screen(browser, way, on):
