@@ -1,10 +1,12 @@
 // D3DXLoadMeshFromXW: every mesh of a .X file merged into one ID3DXMesh.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/d3dx9/mesh/mesh.h"
 #include "platform/d3dx9/mesh/xfile.h"
@@ -48,6 +50,7 @@ struct Merged {
     // same entry, so its texture name is stored once however often it is used.
     std::vector<const XMaterial*> materials;
     DWORD vertexCount = 0;
+    float reach = 0;  // the largest coordinate's magnitude, infinite for one that is not a number
 };
 
 const XMaterial& GreyMaterial() {
@@ -180,6 +183,8 @@ void AddMesh(const XMesh& mesh, DWORD attributeBase, Merged& out) {
         D3DXVECTOR3 position = mesh.positions[p];
         if (mesh.hasTransform)
             D3DXVec3TransformCoord(&position, &mesh.positions[p], &mesh.transform);
+        for (const float c : {position.x, position.y, position.z})
+            out.reach = std::isnan(c) ? INFINITY : std::max(out.reach, std::fabs(c));
         Append(out.vertices, &position, 12);
         if (out.fvf & D3DFVF_NORMAL) {
             D3DXVECTOR3 normal;
@@ -233,7 +238,8 @@ void ReleaseGeometry(XMesh& mesh) {
 }
 
 // Each mesh's geometry is released once it is merged, so that the peak holds one copy of it.
-Merged Merge(XScene& scene) {
+// A mesh beyond `game`'s limits is refused, or only reported in *beyond when that is given.
+Merged Merge(XScene& scene, const io::MeshLimits* game, std::string* beyond) {
     if (scene.meshes.empty()) throw XFileError{"no mesh in the file", 0, -1};
     Merged out;
     const std::vector<DWORD> bases = AssignMaterials(scene, out);
@@ -256,6 +262,12 @@ Merged Merge(XScene& scene) {
     for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
         AddMesh(scene.meshes[i], bases[i], out);
         ReleaseGeometry(scene.meshes[i]);
+    }
+    if (game) {
+        std::string reason =
+            xfile::BeyondGameLimits(*game, triangles, out.materials.size(), out.reach);
+        if (!reason.empty() && !beyond) throw XFileError{std::move(reason), 0, -1};
+        if (beyond) *beyond = std::move(reason);
     }
     return out;
 }
@@ -336,18 +348,19 @@ HRESULT Build(Merged& merged, DWORD options, IDirect3DDevice9* device, ID3DXBuff
     return D3D_OK;
 }
 
-HRESULT OutOfMemory(const char* name) {
-    log::Error(log::Format("%s: out of memory", name));
+HRESULT OutOfMemory(const std::string& name) {
+    log::Error(name + ": out of memory");
     return E_OUTOFMEMORY;
 }
 
-void Report(const char* name, const XFileError& error, bool lineNumbers) {
+void Report(const std::string& name, const XFileError& error, bool lineNumbers) {
     if (lineNumbers && error.line > 0) {
-        log::Error(log::Format("%s:%ld: %s", name, error.line, error.message.c_str()));
+        log::Error(log::Format("%s:%ld: %s", name.c_str(), error.line, error.message.c_str()));
     } else if (error.offset >= 0) {
-        log::Error(log::Format("%s: %s (byte %ld)", name, error.message.c_str(), error.offset));
+        log::Error(
+            log::Format("%s: %s (byte %ld)", name.c_str(), error.message.c_str(), error.offset));
     } else {
-        log::Error(log::Format("%s: %s", name, error.message.c_str()));
+        log::Error(name + ": " + error.message);
     }
 }
 
@@ -356,14 +369,17 @@ void Report(const char* name, const XFileError& error, bool lineNumbers) {
 HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name, DWORD options,
                             IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                             ID3DXBuffer** materials, ID3DXBuffer** effectInstances,
-                            DWORD* numMaterials, ID3DXMesh** mesh) {
+                            DWORD* numMaterials, ID3DXMesh** mesh, const io::MeshLimits* game,
+                            std::string* beyond) {
     if (adjacency) *adjacency = nullptr;
     if (materials) *materials = nullptr;
     if (effectInstances) *effectInstances = nullptr;
     if (numMaterials) *numMaterials = 0;
     if (mesh) *mesh = nullptr;
+    if (beyond) beyond->clear();
+    const std::string shown = io::ExcerptPath(name ? name : "");
     if (!device || !mesh || (!data && size > 0)) {
-        log::Error(log::Format("D3DXLoadMeshFromX: %s: invalid call", name));
+        log::Error("D3DXLoadMeshFromX: " + shown + ": invalid call");
         return D3DERR_INVALIDCALL;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -388,7 +404,7 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
             }
             xfile::Tokenizer tokens(body, bodySize, header.encoding, header.floatBytes);
             try {
-                scene = xfile::ParseScene(tokens);
+                scene = xfile::ParseScene(tokens, beyond ? nullptr : game);
             } catch (XFileError& error) {
                 if (error.offset >= 0) {
                     // Offsets count from the start of the file, or of the inflated data.
@@ -398,22 +414,52 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
                 throw;
             }
         }
-        Merged merged = Merge(scene);
+        Merged merged = Merge(scene, game, beyond);
         const HRESULT hr = Build(merged, options, device, adjacency, materials, numMaterials, mesh);
-        if (hr == E_OUTOFMEMORY) return OutOfMemory(name);
+        if (hr == E_OUTOFMEMORY) return OutOfMemory(shown);
         if (FAILED(hr)) {
-            log::Error(log::Format("%s: the mesh cannot be made (0x%08x)", name,
+            log::Error(log::Format("%s: the mesh cannot be made (0x%08x)", shown.c_str(),
                                    static_cast<unsigned>(hr)));
         }
         return hr;
     } catch (const XFileError& error) {
-        Report(name, error, text);
+        Report(shown, error, text);
         return D3DXERR_INVALIDDATA;
     } catch (const std::bad_alloc&) {
-        return OutOfMemory(name);
+        return OutOfMemory(shown);
     } catch (const std::length_error&) {
-        return OutOfMemory(name);
+        return OutOfMemory(shown);
     }
+}
+
+HRESULT LoadMeshFromXFile(const std::string& path, DWORD options, IDirect3DDevice9* device,
+                          ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                          ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh,
+                          const io::MeshLimits* game, std::string* beyond) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effectInstances) *effectInstances = nullptr;
+    if (numMaterials) *numMaterials = 0;
+    if (mesh) *mesh = nullptr;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!io::ReadInputFile(path, kMeshFileLimit, bytes, error)) {
+        log::Error(io::ExcerptPath(path) + ": " + error);
+        return E_FAIL;
+    }
+    return LoadMeshFromXMemory(bytes.data(), bytes.size(), path.c_str(), options, device, adjacency,
+                               materials, effectInstances, numMaterials, mesh, game, beyond);
+}
+
+const io::GameMediaFile* GameMeshNamed(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.find_last_of('/');
+#endif
+    const io::GameMediaFile* file =
+        io::FindGameMedia(slash == std::string::npos ? path : path.substr(slash + 1));
+    return file && file->kind == io::MediaKind::Mesh ? file : nullptr;
 }
 
 }  // namespace platform
@@ -432,15 +478,10 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
     }
     try {
         const std::string name = platform::io::Utf8FromWide(fileName);
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        if (!platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error)) {
-            platform::log::Error(name + ": " + error);
-            return E_FAIL;
-        }
-        return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), name.c_str(), options,
-                                             device, adjacency, materials, effectInstances,
-                                             numMaterials, mesh);
+        const platform::io::GameMediaFile* game = platform::GameMeshNamed(name);
+        return platform::LoadMeshFromXFile(name, options, device, adjacency, materials,
+                                           effectInstances, numMaterials, mesh,
+                                           game ? &game->mesh : nullptr);
     } catch (const std::bad_alloc&) {
         platform::log::Error("D3DXLoadMeshFromXW: out of memory");
         return E_OUTOFMEMORY;
