@@ -1,9 +1,9 @@
 // veerbird-meshinfo [--as NAME] [--beyond-limits] FILE: loads a mesh the way the game does
-// (D3DXLoadMeshFromXW with D3DXMESH_MANAGED, then OptimizeInplace with COMPACT | VERTEXCACHE and
-// the adjacency) on a device that draws nothing, and prints one JSON object. A file named as one
-// of the game's meshes (Bird.X, Ammo.X), or given that role with --as, is held to its limits, so
-// the verdict is the game's; --beyond-limits loads it anyway and says so. Exit 1 when the file
-// does not load or the output cannot be written, 2 on a usage error.
+// (D3DXLoadMeshFromXW's loader with D3DXMESH_MANAGED, then OptimizeInplace with COMPACT |
+// VERTEXCACHE and the adjacency) on a device that draws nothing, and prints one JSON object. A
+// file named as one of the game's meshes (Bird.X, Ammo.X), or given that role with --as, is held
+// to that mesh's limits, so the verdict is the game's; --beyond-limits loads it anyway and says
+// so. Exit 1 when the file does not load or the output cannot be written, 2 on a usage error.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
