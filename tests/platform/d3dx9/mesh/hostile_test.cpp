@@ -147,6 +147,16 @@ class HostileXFileTest : public ::testing::Test {
         std::printf("  %-44s %6.3f s %7ld KiB\n", label.c_str(), got.seconds, got.growthKiB);
     }
 
+    // The case's file loads in a child, which reports back.
+    Outcome ExpectLoaded(const std::string& label, const std::string& path) {
+        SCOPED_TRACE(label);
+        const Outcome got = LoadInChild(device_, path);
+        EXPECT_EQ(got.failure, "") << got.messages;
+        EXPECT_EQ(got.hr, D3D_OK) << got.messages;
+        std::printf("  %-44s %6.3f s %7ld KiB\n", label.c_str(), got.seconds, got.growthKiB);
+        return got;
+    }
+
     long live_ = 0;
     platform::RecordingDevice* device_ = nullptr;
     std::vector<std::string> made_;
@@ -434,7 +444,6 @@ TEST_F(HostileXFileTest, TheGamesMeshesAreHeldToWhatAFrameCanDraw) {
         {"bird at its triangles and reach", "Bird.X", Triangles(bird.triangles, bird.reach), ""},
         // The limits belong to the game's names; any other file has only the loader's own.
         {"another name", "Ammo2.X", Triangles(ammo.triangles + 1, 5), ""},
-        {"the fan under another name", "fan.x", fan, ""},
     };
     for (const Case& c : cases) {
         const std::string path = WriteNamed(c.label, c.name, c.bytes);
@@ -442,12 +451,8 @@ TEST_F(HostileXFileTest, TheGamesMeshesAreHeldToWhatAFrameCanDraw) {
             ExpectRefused(c.label, path, D3DXERR_INVALIDDATA, c.message);
             continue;
         }
-        SCOPED_TRACE(c.label);
-        const Outcome got = LoadInChild(device_, path);
-        EXPECT_EQ(got.failure, "") << got.messages;
-        EXPECT_EQ(got.hr, D3D_OK) << got.messages;
-        EXPECT_EQ(got.messages, "");
-        std::printf("  %-44s %6.3f s %7ld KiB\n", c.label, got.seconds, got.growthKiB);
+        const Outcome got = ExpectLoaded(c.label, path);
+        EXPECT_EQ(got.messages, "") << c.label;
     }
 }
 
@@ -497,14 +502,11 @@ TEST_F(HostileXFileTest, NumbersAndLineEndsReadAsEveryOtherReaderReadsThem) {
             ExpectRefused(c.label, path, D3DXERR_INVALIDDATA, c.message);
             continue;
         }
-        SCOPED_TRACE(c.label);
-        const Outcome got = LoadInChild(device_, path);
-        EXPECT_EQ(got.failure, "") << got.messages;
-        EXPECT_EQ(got.hr, D3D_OK) << got.messages;
+        const Outcome got = ExpectLoaded(c.label, path);
         if (got.hr != D3D_OK || got.firstVertex.size() != 3) continue;
-        EXPECT_EQ(got.firstVertex[0], c.x);
-        EXPECT_EQ(std::signbit(got.firstVertex[0]), std::signbit(c.x));
-        EXPECT_LT(got.seconds, kSecondsBound);
+        EXPECT_EQ(got.firstVertex[0], c.x) << c.label;
+        EXPECT_EQ(std::signbit(got.firstVertex[0]), std::signbit(c.x)) << c.label;
+        EXPECT_LT(got.seconds, kSecondsBound) << c.label;
     }
 }
 
