@@ -1,30 +1,30 @@
-# Installation: the game behind a launcher that finds its media, the tools, the media, a desktop
-# entry and its icon; CPack turns the same layout into a .deb.
+# Installation: the game (which finds its media in VEERBIRD_DATA_DIR from wherever it is started),
+# the tools, the media, a desktop entry and the icons; CPack turns the same layout into a .deb.
 if(WIN32)
   include(PackageWindows)
   return()
 endif()
-include(GNUInstallDirs)
 
-set(VEERBIRD_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veerbird)
-
-install(TARGETS veerbird RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/veerbird)
-configure_file(${PROJECT_SOURCE_DIR}/app/veerbird-launcher.sh.in
-               ${PROJECT_BINARY_DIR}/veerbird-launcher.sh @ONLY)
-install(PROGRAMS ${PROJECT_BINARY_DIR}/veerbird-launcher.sh
-        DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME veerbird)
-install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/app/veerbird.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
-
-install(TARGETS veerbird-sim veerbird-meshinfo veerbird-texinfo
+install(TARGETS veerbird veerbird-sim veerbird-meshinfo veerbird-texinfo
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The entry names the game by its absolute path, which the prefix given at install time fixes.
+install(CODE "
+  set(VEERBIRD_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/app/veerbird.desktop.in\")
+  set(VEERBIRD_DESKTOP_FILE \"${PROJECT_BINARY_DIR}/veerbird.desktop\")
+  set(VEERBIRD_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(VEERBIRD_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake\")
+")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/app/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 install(FILES ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Ammo.X
               ${PROJECT_SOURCE_DIR}/media/Skies.dds
         DESTINATION ${VEERBIRD_DATA_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/tools/sim/demo.txt DESTINATION ${VEERBIRD_DATA_DIR})
+# The game's licence and the list of what it links; each library's own text comes with its
+# package, which the .deb depends on.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD_PARTY.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/veerbird)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veerbird)

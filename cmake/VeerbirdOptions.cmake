@@ -50,8 +50,16 @@ set(VEERBIRD_FONT_FILES
     /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
     /usr/share/fonts/truetype/nanum/NanumGothic.ttf)
 
+# The game's copyright line, from LICENSE: the Windows programs' version information and the
+# installer carry it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE VEERBIRD_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+
 # The exit code of a test program in which something skipped and nothing failed.
 set(VEERBIRD_SKIP_CODE 77)
+# Other projects' .X and DDS test files, read in place by the loaders' conformance tests, which
+# skip when the folder is absent.
+set(VEERBIRD_CONFORMANCE_DIR "${PROJECT_SOURCE_DIR}/../shared/conformance"
+    CACHE PATH "Folder of the loaders' conformance files")
 
 # veerbird_test(<name> SOURCES ... LIBS ... [GL]): one GoogleTest executable registered with CTest.
 # GL tests run on SDL's offscreen driver, so they need no display.
@@ -64,13 +72,15 @@ function(veerbird_test name)
   veerbird_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} veerbird_gtest_main GTest::gtest)
   set(source_dir ${PROJECT_SOURCE_DIR})
+  set(conformance_dir ${VEERBIRD_CONFORMANCE_DIR})
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     # Built on Linux, run under Wine, which shows the Linux file system as drive Z:.
     set(source_dir Z:${PROJECT_SOURCE_DIR})
+    set(conformance_dir Z:${VEERBIRD_CONFORMANCE_DIR})
   endif()
   target_compile_definitions(${name} PRIVATE
     VEERBIRD_SOURCE_DIR="${source_dir}"
-    VEERBIRD_CONFORMANCE_DIR="${source_dir}/../shared/conformance")
+    VEERBIRD_CONFORMANCE_DIR="${conformance_dir}")
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

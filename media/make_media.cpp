@@ -5,6 +5,7 @@
 
 #include "media/media_files.h"
 #include "media/preview.h"
+#include "platform/io/wide_text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     if (argc == first + 1) {
         folder = argv[first];
         if (!preview && folder.size() > 1 && folder[0] == '-') {
-            return Fail("unknown option " + folder + " (try --help)");
+            return Fail("unknown option " + platform::io::Excerpt(folder) + " (try --help)");
         }
     }
 

@@ -1,13 +1,12 @@
 #include "media/media_files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "media/mesh_model.h"
 #include "media/sky.h"
 #include "media/x_file.h"
+#include "platform/io/output_file.h"
+#include "platform/io/wide_text.h"
 
 namespace media {
 
@@ -22,21 +21,16 @@ bool WriteFiles(const std::string& folder, const std::vector<MediaFile>& files,
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) {
-        error = "cannot create " + folder + ": " + code.message();
+        error = "cannot create " + platform::io::ExcerptPath(folder) + ": " + code.message();
         return false;
     }
     for (const MediaFile& file : files) {
-        std::string path = (std::filesystem::path(folder) / file.name).string();
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        bool written =
-            std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size();
-        written = std::fclose(out) == 0 && written;
-        if (!written) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+        const std::string path = (std::filesystem::path(folder) / file.name).string();
+        platform::io::OutputFile out;
+        std::string why;
+        if (!out.Open(path, why) || !out.Write(file.bytes.data(), file.bytes.size(), why) ||
+            !out.Close(why)) {
+            error = "cannot write " + platform::io::ExcerptPath(path) + ": " + why;
             return false;
         }
     }

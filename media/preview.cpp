@@ -7,6 +7,7 @@
 
 #include "media/mesh_model.h"
 #include "media/sky.h"
+#include "platform/io/wide_text.h"
 #include "platform/png/png_file.h"
 
 namespace media {
@@ -163,7 +164,7 @@ bool WritePng(const std::string& folder, const char* name, const Image& image, s
     if (!platform::WritePngFile(path, static_cast<std::uint32_t>(image.width),
                                 static_cast<std::uint32_t>(image.height), image.rgba.data(),
                                 platform::PngChannels::kRgba, why)) {
-        error = "cannot write " + path + ": " + why;
+        error = "cannot write " + platform::io::ExcerptPath(path) + ": " + why;
         return false;
     }
     return true;
@@ -175,7 +176,7 @@ bool WritePreview(const std::string& folder, std::string& error) {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) {
-        error = "cannot create " + folder + ": " + code.message();
+        error = "cannot create " + platform::io::ExcerptPath(folder) + ": " + code.message();
         return false;
     }
     const Image top = MakeSkyLevels().front();

@@ -22,8 +22,10 @@
 #include "bench/app/floor_comparison.h"
 #include "bench/app/largest_meshes.h"
 #include "bench/app/program_runs.h"
+#include "bench/app/screen_costs.h"
 #include "bench/scene/play_scene.h"
 #include "platform/instrument/allocation_counter.h"
+#include "tools/xserver/x_server.h"
 
 namespace {
 
@@ -134,6 +136,53 @@ void PrintCpuBesideFloor(const char* label, double game, double floor) {
                 game * 1e6, floor * 1e6, game / floor, game * 60 * 100, floor * 60 * 100);
 }
 
+// The screen the full-screen figures are taken on.
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1200;
+
+struct ScreenFigures {
+    std::string error;  // empty when measured
+    bench::ScreenCost window, fullScreen;
+};
+
+// The title screen beside play, in the game's window and full screen, on an X server of the
+// bench's own: the player's view of what a static screen costs.
+ScreenFigures MeasureScreens(const Options& options) {
+    ScreenFigures figures;
+    if (!xserver::XvfbInstalled()) {
+        figures.error = "Xvfb is not installed (apt-get install xvfb)";
+        return figures;
+    }
+    xserver::XServer server;
+    if (!server.Start(kScreenWidth, kScreenHeight, false, &figures.error)) return figures;
+    bench::ScreenRuns runs;
+    runs.game = options.game;
+    runs.mediaDir = VEERBIRD_MEDIA_DIR;
+    runs.demoKeys = VEERBIRD_DEMO_KEYS;
+    runs.frames = options.quick ? 120 : 600;
+    runs.repeats = options.quick ? 1 : 3;
+    figures.window = bench::MeasureScreenCost(runs, server.Display(), false);
+    figures.fullScreen = bench::MeasureScreenCost(runs, server.Display(), true);
+    return figures;
+}
+
+// Goals: a static title frame at most a tenth of a play frame, and at most a tenth of a core at
+// 60 Hz.
+void PrintScreen(const char* label, const bench::ScreenCost& cost) {
+    if (!cost.error.empty() || cost.titleCpu < 0 || cost.playCpu <= 0) {
+        std::printf("%-34s not measured%s%s\n", label, cost.error.empty() ? "" : ": ",
+                    cost.error.c_str());
+        return;
+    }
+    const double ratio = cost.titleCpu / cost.playCpu;
+    const double core = cost.titleCpu * 60 * 100;
+    std::printf(
+        "%-34s %8.2f ms %8.2f ms %6.3fx  at most 0.10x: %s; title at 60 Hz %.1f%% of a "
+        "core (at most 10%%): %s; %.0f title frames a second\n",
+        label, cost.titleCpu * 1e3, cost.playCpu * 1e3, ratio, ratio <= 0.1 ? "met" : "missed",
+        core, core <= 10 ? "met" : "missed", cost.titleFrames);
+}
+
 bool ParseOptions(int argc, char** argv, Options& options) {
     options.benchmarkArgs.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
@@ -235,6 +284,10 @@ int main(int argc, char** argv) {
                      game.output.c_str());
     }
 
+    const ScreenFigures screens = MeasureScreens(options);
+    if (!screens.error.empty())
+        std::fprintf(stderr, "veerbird-bench: screens not measured: %s\n", screens.error.c_str());
+
     const double empty = collector.Of("BM_EmptyFrame");
     const double play = collector.Of("BM_PlayFrame");
     std::printf("\nVeerbird figures%s\n", options.quick ? " (quick run: rough)" : "");
@@ -271,6 +324,17 @@ int main(int argc, char** argv) {
     PrintBesideFloor("Start-up to first frame", startUps.game, startUps.floor, 1.3);
     // A quarter of a core at 60 Hz leaves 4.2 ms of CPU for a frame, rasterizing included.
     PrintCpuBesideFloor("CPU per play frame, all threads", floor.gamePlayCpu, floor.floorPlayCpu);
+    std::printf("\n%-34s %11s %11s %7s\n", "CPU per frame on Xvfb, all threads", "title", "play",
+                "ratio");
+    if (screens.error.empty()) {
+        PrintScreen("800 x 600 window", screens.window);
+        char screenLabel[64];
+        std::snprintf(screenLabel, sizeof screenLabel, "Full screen, %d x %d", kScreenWidth,
+                      kScreenHeight);
+        PrintScreen(screenLabel, screens.fullScreen);
+    } else {
+        std::printf("%-34s not measured\n", "Title beside play");
+    }
     std::printf("\n%-34s %11s %11s %7s\n", "Largest meshes allowed (same state)", "largest", "own",
                 "ratio");
     std::snprintf(label, sizeof label, "Play, ammo %u, bird %u in %u", largest.ammoTriangles,

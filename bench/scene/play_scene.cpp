@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "platform/gl/capture.h"
+#include "platform/gl/frame_repeat.h"
 #include "platform/gl/offscreen.h"
 #include "platform/win32/host.h"
 #include "render/render_frame.h"
@@ -43,6 +44,8 @@ PlayScene::PlayScene(const char* mediaDir) {
     }
     // As the game's window of its own size: drawn straight into, with no copy at Present.
     platform::gl::KeepBackBufferReadable(device_, false);
+    // The frames here are timed for their drawing; in play no two frames are alike anyway.
+    platform::gl::RepeatUnchangedFrames(device_, false);
     win32host::SetFixedTime(1000);
     {
         EnterFolder folder(mediaDir);

@@ -5,6 +5,7 @@
 // (CreateWindow, Sleep) so a Win32 back-end can include windows.h.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,13 @@ class Backend {
     // A modal error box with the caption; false when none could be shown (the core then writes
     // the text to stderr). Any time; the window may not exist yet.
     virtual bool ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+    // -help's text where this platform's player reads it: stdout, or a box with the caption
+    // where the program has no stdout (Windows, started from a shortcut). Any time, also before
+    // Start.
+    virtual void ShowHelp(const std::string& /*caption*/, const std::string& text) {
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+    }
 
     // Opens the window, hidden. Once, after Start. False with a reason in *error.
     virtual bool OpenWindow(const WindowRequest& request, std::string* error) = 0;
@@ -96,6 +104,9 @@ class Backend {
     virtual HRESULT PresentFrame(IDirect3DDevice9* device) {
         return device->Present(nullptr, nullptr, nullptr, nullptr);
     }
+    // After PresentFrame: true when the device found the frame like the one before and left that
+    // picture shown, so the present neither drew nor waited for the display.
+    virtual bool PresentedAgain() { return false; }
     // Reads the device's back buffer and writes it to path as PNG, after the frame's Present.
     // On failure says why in one line on stderr and returns a failure code.
     virtual HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) = 0;

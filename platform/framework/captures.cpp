@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/framework/framework_state.h"
+#include "platform/framework/window_messages.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
@@ -17,7 +18,11 @@ void CaptureFrame(long frame, bool drawn) {
                                    platform::io::ExcerptPath(request.path).c_str()));
             f.loop.captureFailed = true;
         } else if (FAILED(PlatformBackend().WriteCapture(f.device.device, request.path))) {
-            f.loop.captureFailed = true;  // the writer has said why
+            // The writer has said why. The later captures would fail as well (a full disk, a
+            // folder that is not there): the run ends here.
+            f.loop.captureFailed = true;
+            CloseWindow();
+            return;
         }
     }
 }

@@ -1,5 +1,6 @@
 // -capture:FRAME:FILE requests: the back-end writes the back buffer after the frame's present;
-// a file not written, for any reason, fails the run with exit code 12.
+// a file not written, for any reason, fails the run with exit code 12, and one that the writer
+// could not write ends the run at once.
 #pragma once
 
 namespace platform::framework {

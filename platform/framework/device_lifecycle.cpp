@@ -80,6 +80,8 @@ HRESULT AnnounceReset() {
     }
     f.device.objectsReset = true;
     PlatformBackend().RevealWindow();
+    // The program loaded its media with the device: over the window, say which were missing.
+    ReportMissingMedia();
     return S_OK;
 }
 

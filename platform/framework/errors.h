@@ -1,5 +1,5 @@
-// The framework's error reporting: the first failure's exit code, and its text in a message box
-// or on stderr.
+// The framework's error reporting: the first failure's exit code, and its text on stderr and in a
+// message box.
 #pragma once
 
 #include <string>
@@ -12,8 +12,15 @@ namespace platform::framework {
 // quit, and text reported (at once, or when the window title is known). Returns result.
 HRESULT Fail(int exitCode, HRESULT result, const std::string& text);
 
-// Reports the waiting error text, if any: a box with the window title as caption where one may
-// be shown, stderr otherwise.
+// Reports the waiting error text, if any (Report). Shows -help's text first when it waits.
 void ReportPending();
+
+// Tells the player text on standard error and, where one may be shown, in a box with the window
+// title as caption.
+void Report(const std::string& text);
+
+// Once a run, after a device is ready: the game's media that its loaders did not find, named in
+// one message (Report) with the folders searched. The game plays on without them.
+void ReportMissingMedia();
 
 }  // namespace platform::framework

@@ -22,6 +22,7 @@ double FramePacer::DelayBeforePresent(double now) {
 
 void FramePacer::Presented(double now) {
     if (!vsync_) return;
+    lastPresent_ = now;
     if (pacing_) {
         // From the due time, not from now, so sleeping late does not add up over frames.
         due_ = (due_ < 0.0 ? now : due_) + period_;
@@ -41,6 +42,23 @@ void FramePacer::Presented(double now) {
     // These swaps waited, or the frames were slow anyway: look again at the next ones.
     probeStart_ = now;
     probed_ = 0;
+}
+
+double FramePacer::PresentedAgain(double now) {
+    if (!vsync_) return 0.0;
+    if (pacing_) {
+        // DelayBeforePresent held it to the display's rate already.
+        Presented(now);
+        return 0.0;
+    }
+    // Not counted by the probe: it says nothing of how the driver's swaps wait.
+    const double wait = lastPresent_ < 0.0 ? 0.0 : lastPresent_ + period_ - now;
+    if (wait <= 0.0 || wait > period_) {
+        lastPresent_ = now;
+        return 0.0;
+    }
+    lastPresent_ = now + wait;
+    return wait;
 }
 
 double RefreshPeriod(int refreshRateHz) {

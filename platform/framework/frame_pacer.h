@@ -24,6 +24,10 @@ class FramePacer {
     double DelayBeforePresent(double now);
     // Records a present that returned at time now.
     void Presented(double now);
+    // Records a present at time now that showed the last frame again and so returned at once,
+    // where a drawn frame's swap waits for the display: the seconds to wait for it to take its
+    // refresh all the same (0 when pacing here, or without vsync).
+    double PresentedAgain(double now);
 
     // True once presents are held to the display's rate here rather than by the driver.
     bool Pacing() const { return pacing_; }
@@ -39,6 +43,7 @@ class FramePacer {
     // counted since.
     double probeStart_ = -1.0;
     int probed_ = 0;
+    double lastPresent_ = -1.0;  // when the last present returned; negative before the first
 };
 
 // The display's refresh period in seconds from its rate in Hz; 60 Hz when the rate is unknown.

@@ -94,7 +94,12 @@ bool RenderAndPresent() {
     const double delay = f.loop.pacer.DelayBeforePresent(backend.Seconds());
     if (delay > 0.0) backend.WaitBeforePresent(delay);
     const HRESULT hr = backend.PresentFrame(f.device.device);
-    f.loop.pacer.Presented(backend.Seconds());
+    if (backend.PresentedAgain()) {
+        const double wait = f.loop.pacer.PresentedAgain(backend.Seconds());
+        if (wait > 0.0) backend.WaitBeforePresent(wait);
+    } else {
+        f.loop.pacer.Presented(backend.Seconds());
+    }
     if (hr == D3DERR_DEVICELOST) {
         f.device.lost = true;
         return false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace platform::framework {
 
@@ -84,17 +85,22 @@ bool Sample(Point p, Colour* out) {
     return true;
 }
 
-// Four by four samples a pixel, so the edges are smooth at this small size.
-std::array<std::uint8_t, kIconSize * kIconSize * 4> Draw() {
+}  // namespace
+
+std::vector<std::uint8_t> DrawBirdIcon(int size) {
+    // Four by four samples a pixel, so the edges are smooth at small sizes; the shapes are laid
+    // out on a 64-unit square.
     constexpr int kSamples = 4;
-    std::array<std::uint8_t, kIconSize * kIconSize * 4> pixels{};
-    for (int y = 0; y < kIconSize; ++y) {
-        for (int x = 0; x < kIconSize; ++x) {
+    const float unit = 64.0f / static_cast<float>(size);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             float r = 0, g = 0, b = 0;
             int covered = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    Point p{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples};
+                    Point p{(x + (sx + 0.5f) / kSamples) * unit,
+                            (y + (sy + 0.5f) / kSamples) * unit};
                     Colour c{};
                     if (!Sample(p, &c)) continue;
                     r += c.r;
@@ -103,7 +109,7 @@ std::array<std::uint8_t, kIconSize * kIconSize * 4> Draw() {
                     ++covered;
                 }
             }
-            std::uint8_t* out = &pixels[(y * kIconSize + x) * 4];
+            std::uint8_t* out = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
             if (covered == 0) continue;
             out[0] = static_cast<std::uint8_t>(r / covered * 255.0f + 0.5f);
             out[1] = static_cast<std::uint8_t>(g / covered * 255.0f + 0.5f);
@@ -114,10 +120,8 @@ std::array<std::uint8_t, kIconSize * kIconSize * 4> Draw() {
     return pixels;
 }
 
-}  // namespace
-
 const std::uint8_t* BirdIconPixels() {
-    static const auto pixels = Draw();
+    static const std::vector<std::uint8_t> pixels = DrawBirdIcon(kIconSize);
     return pixels.data();
 }
 

@@ -42,20 +42,38 @@ class Parser {
   public:
     Parser(Options* options, ParseResult* result) : options_(options), result_(result) {}
 
-    bool Parse(const std::string& arg) {
+    // Reads arg; next is the argument after it, if any, for the hint a value given after a
+    // space gets. A refusal after the first is not reported: the first is what the run ends on.
+    void Parse(const std::string& arg, const std::string* next) {
         arg_ = platform::io::Excerpt(arg);
+        next_ = next;
+        // The option before took this for its misplaced value and said so.
+        if (nextSpokenFor_) {
+            nextSpokenFor_ = false;
+            return;
+        }
         if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) {
-            result_->warnings.push_back("Ignoring argument \"" + platform::io::Excerpt(arg) +
+            result_->warnings.push_back("Ignoring argument \"" + arg_ +
                                         "\": options start with - or /.");
-            return true;
+            return;
         }
         // --help as GNU programs spell it; every other option takes one dash or a slash.
         std::string body = Lower(arg) == "--help" ? "help" : arg.substr(1);
         std::size_t colon = body.find(':');
+        spelled_ =
+            platform::io::Excerpt(colon == std::string::npos ? arg : arg.substr(0, colon + 1));
         name_ = Lower(body.substr(0, colon));
         hasValue_ = colon != std::string::npos;
         value_ = hasValue_ ? body.substr(colon + 1) : std::string();
-        return Dispatch();
+        const bool accepted = Dispatch();
+        // "-constantframetime 0.016" takes its default and leaves "0.016": say what was meant,
+        // once (a refusal says it in its message).
+        if (!hasValue_ && TakesValue() && !Hint().empty()) {
+            if (accepted)
+                result_->warnings.push_back("Ignoring argument \"" + platform::io::Excerpt(*next) +
+                                            "\": options start with - or /." + Hint());
+            nextSpokenFor_ = true;
+        }
     }
 
   private:
@@ -91,9 +109,31 @@ class Parser {
     }
 
     bool Refuse(const std::string& why, OptionError error = OptionError::kMalformed) {
+        if (result_->error != OptionError::kNone) return false;
         result_->error = error;
         result_->message = "Bad option " + arg_ + ": " + why;
+        // "-width 800": the value after a space is taken for an argument of its own.
+        if (!hasValue_ && TakesValue()) result_->message += Hint();
         return false;
+    }
+
+    // The options that take a value after a colon.
+    bool TakesValue() const {
+        for (const char* name :
+             {"width", "height", "startx", "starty", "adapter", "forcevsync", "constantframetime",
+              "quitafterframe", "forceapi", "keys", "capture"})
+            if (name_ == name) return true;
+        return false;
+    }
+
+    // " Did you mean -width:800?" when the next argument looks like this option's value.
+    std::string Hint() const {
+        if (!next_ || next_->empty()) return "";
+        const std::string& next = *next_;
+        double number = 0;
+        const bool value = (next[0] != '-' && next[0] != '/') || ParseDouble(next, &number);
+        if (!value) return "";
+        return " Did you mean " + spelled_ + ":" + platform::io::Excerpt(next) + "?";
     }
 
     bool Flag(const std::function<void()>& set) {
@@ -191,6 +231,9 @@ class Parser {
     Options* options_;
     ParseResult* result_;
     std::string arg_;
+    std::string spelled_;  // the option as typed, without its colon: "-Width", "/width"
+    const std::string* next_ = nullptr;
+    bool nextSpokenFor_ = false;  // the next argument is this option's value, misplaced
     std::string name_;
     bool hasValue_ = false;
     std::string value_;
@@ -201,52 +244,15 @@ class Parser {
 ParseResult ParseOptions(const std::vector<std::string>& args, Options* options) {
     ParseResult result;
     Parser parser(options, &result);
-    for (const std::string& arg : args) {
-        if (!parser.Parse(arg)) return result;
-    }
+    // Every argument is read, so that -noerrormsgboxes and -automation hold wherever they stand.
+    for (std::size_t i = 0; i < args.size(); ++i)
+        parser.Parse(args[i], i + 1 < args.size() ? &args[i + 1] : nullptr);
+    if (result.error != OptionError::kNone) return result;
     if (options->forceHal && options->forceRef) {
         result.error = OptionError::kMalformed;
         result.message = "Bad options: -forcehal and -forceref exclude each other.";
     }
     return result;
-}
-
-const std::vector<OptionHelp>& OptionHelpLines() {
-    static const std::vector<OptionHelp> lines = {
-        {"-windowed, -fullscreen", "start in a window (the default) or full screen"},
-        {"-width:N, -height:N", "the window's size (the picture keeps its shape)"},
-        {"-startx:X, -starty:Y", "the window's position (centred by default)"},
-        {"-adapter:N", "the display adapter (there is one: 0)"},
-        {"-forcehal", "hardware OpenGL only"},
-        {"-forceref", "Mesa's software rasterizer, even when a GPU exists (exit code 10)"},
-        {"-forcevsync:0, -forcevsync:1",
-         "present as fast as possible, or at the display's rate (default)"},
-        {"-constantframetime:S", "the game's clock moves S seconds per frame"},
-        {"-quitafterframe:N", "quit after N frames"},
-        {"-noerrormsgboxes", "errors go to standard error instead of a message box"},
-        {"-automation", "for scripted runs: errors never go to a message box"},
-        {"-nostats", "accepted; the game shows no frame statistics either way"},
-        {"-forceapi:9", "accepted (Direct3D 9 is the only interface)"},
-        {"-output, -forcepurehwvp, -forcehwvp, -forceswvp, -relaunchmce",
-         "accepted; they change nothing here"},
-        {"-keys:FILE", "hold keys from a script (the simulator's format)"},
-        {"-capture:FRAME:FILE", "write the frame presented after that frame as PNG"},
-        {"-headless", "draw offscreen, with no window and no display"},
-        {"-verbose", "also show notes for developers (or set VEERBIRD_VERBOSE=1)"},
-        {"-help, -?, --help", "print these options and exit"},
-    };
-    return lines;
-}
-
-std::string HelpText() {
-    constexpr std::size_t kColumn = 30;
-    std::string text = "Options (- or /, values after a colon, names in any case):\n";
-    for (const OptionHelp& line : OptionHelpLines()) {
-        std::string names = std::string("  ") + line.names;
-        names.append(names.size() < kColumn ? kColumn - names.size() : 2, ' ');
-        text += names + line.text + "\n";
-    }
-    return text;
 }
 
 std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {

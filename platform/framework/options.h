@@ -48,16 +48,19 @@ struct ParseResult {
 };
 
 // Parses args (the program name excluded) into options, later arguments overriding earlier
-// ones. Stops at the first refused argument.
+// ones. Every argument is read; the first refused one is the error reported.
 ParseResult ParseOptions(const std::vector<std::string>& args, Options* options);
 
-// One line of -help: the option's forms and what it does, as the README's options table has it.
+// One line of -help: the option's forms and what it does, as the README's options table has it,
+// worded for this platform (help_text.cpp).
 struct OptionHelp {
     const char* names;
     const char* text;
 };
 const std::vector<OptionHelp>& OptionHelpLines();
-// The text -help prints: a heading, then one line per option.
+// What -help tells a player of this platform, in at most 40 lines: the keys and the gamepad,
+// where the media are looked for, the options and the exit codes. The desktop prints it; a
+// platform without a terminal may show it in a box.
 std::string HelpText();
 
 // Splits a Windows-style command line: blanks separate arguments, double quotes group.

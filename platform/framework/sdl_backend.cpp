@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -14,7 +15,9 @@
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
 #include "platform/framework/sdl_input.h"
+#include "platform/framework/window_fit.h"
 #include "platform/gl/capture.h"
+#include "platform/gl/frame_repeat.h"
 #include "platform/gl/window.h"
 #include "platform/log/log.h"
 
@@ -110,8 +113,13 @@ class SdlBackend final : public Backend {
         window_ = nullptr;
         if (started_) SDL_Quit();
         started_ = false;
-        requestedX_ = requestedY_ = SDL_WINDOWPOS_CENTERED;
+        requestedX_.reset();
+        requestedY_.reset();
+        placedX_.reset();
+        placedY_.reset();
         coveringDisplay_ = false;
+        windowContentLost_ = false;
+        presentedAgain_ = false;
         pending_.clear();
     }
 
@@ -131,8 +139,8 @@ class SdlBackend final : public Backend {
     bool OpenWindow(const WindowRequest& request, std::string* error) override {
         const int x = request.x.value_or(SDL_WINDOWPOS_CENTERED);
         const int y = request.y.value_or(SDL_WINDOWPOS_CENTERED);
-        requestedX_ = x;
-        requestedY_ = y;
+        requestedX_ = request.x;
+        requestedY_ = request.y;
         // Hidden until the device exists, so the first thing shown is a frame; the device's
         // settings size it.
         // The device's context needs the window made with its pixel format (depth, stencil).
@@ -161,15 +169,24 @@ class SdlBackend final : public Backend {
 
     void ApplyWindowMode(const WindowMode& mode) override {
         if (!window_) return;
+        const bool windowedNow = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) !=
+                                     SDL_WINDOW_FULLSCREEN_DESKTOP &&
+                                 !coveringDisplay_;
         if (mode.windowed) {
             SDL_SetWindowFullscreen(window_, 0);
             if (coveringDisplay_) SDL_SetWindowBordered(window_, SDL_TRUE);
             coveringDisplay_ = false;
-            SDL_SetWindowSize(window_, mode.width, mode.height);
-            SDL_SetWindowPosition(window_, requestedX_, requestedY_);
+            PlaceWindow(mode.width, mode.height);
             SDL_SetWindowGrab(window_, SDL_FALSE);
             SDL_ShowCursor(SDL_ENABLE);
         } else {
+            // Where the player had the window, for the way back.
+            if (windowedNow && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) {
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(window_, &x, &y);
+                placedX_ = x;
+                placedY_ = y;
+            }
             SDL_Rect display{};
             if (OnBareXServer(window_) && SDL_GetDisplayBounds(DisplayIndex(), &display) == 0) {
                 // Nobody would act on SDL's request for full screen: cover the display
@@ -190,6 +207,8 @@ class SdlBackend final : public Backend {
         SDL_Event event;
         while (pending_.empty() && SDL_PollEvent(&event)) {
             gamepads_.HandleEvent(event);
+            if (event.type == SDL_WINDOWEVENT && ShowsAgain(event.window.event))
+                windowContentLost_ = true;
             int width = 0;
             int height = 0;
             if (window_) SDL_GetWindowSize(window_, &width, &height);
@@ -232,6 +251,16 @@ class SdlBackend final : public Backend {
         return timing;
     }
 
+    HRESULT PresentFrame(IDirect3DDevice9* device) override {
+        if (windowContentLost_) platform::gl::WindowContentLost(device);
+        windowContentLost_ = false;
+        const HRESULT hr = device->Present(nullptr, nullptr, nullptr, nullptr);
+        presentedAgain_ = platform::gl::LastPresentRepeated(device);
+        return hr;
+    }
+
+    bool PresentedAgain() override { return presentedAgain_; }
+
     HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) override {
         return platform::gl::WriteBackBufferPng(device, path.c_str());
     }
@@ -248,17 +277,70 @@ class SdlBackend final : public Backend {
     }
 
   private:
+    // The windowed size and place: where the player had it before full screen, else -startx and
+    // -starty or centred, always wholly within the display's work area with its frame.
+    void PlaceWindow(int width, int height) {
+        const int index = DisplayIndex();
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(index, &usable) != 0 &&
+            SDL_GetDisplayBounds(index, &usable) != 0)
+            usable = {0, 0, width, height};
+        FrameBorders frame;
+        if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                     &frame.right) != 0)
+            frame = {};
+        // A window manager tells its frame once the window is shown; until then leave room for
+        // a title bar and borders.
+        const bool frameUnknown =
+            frame.left == 0 && frame.top == 0 && frame.right == 0 && frame.bottom == 0;
+        if (frameUnknown && !OnBareXServer(window_)) frame = kAssumedFrame;
+        const WindowFit fit = FitWindow(width, height, placedX_ ? placedX_ : requestedX_,
+                                        placedY_ ? placedY_ : requestedY_, frame,
+                                        {usable.x, usable.y, usable.w, usable.h});
+        if (fit.shrunk)
+            platform::log::Warn(platform::log::Format(
+                "The window asked for, %d x %d, is larger than the screen's %d x %d; it opens at "
+                "%d x %d.",
+                width, height, usable.w, usable.h, fit.width, fit.height));
+        SDL_SetWindowSize(window_, fit.width, fit.height);
+        SDL_SetWindowPosition(window_, fit.x, fit.y);
+    }
+
+    // Window events after which the window may not show its last frame any more (uncovered on
+    // an X server without a compositor, shown again, resized), so the next one is drawn.
+    static bool ShowsAgain(Uint8 windowEvent) {
+        switch (windowEvent) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     int DisplayIndex() const {
         const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
         return display < 0 ? 0 : display;
     }
 
+    // A frame as large as the common window managers' (a title bar and thin borders).
+    static constexpr FrameBorders kAssumedFrame{8, 40, 8, 8};
+
     bool started_ = false;
     SDL_Window* window_ = nullptr;
-    // Where the window goes whenever it is windowed: centred unless -startx/-starty.
-    int requestedX_ = SDL_WINDOWPOS_CENTERED;
-    int requestedY_ = SDL_WINDOWPOS_CENTERED;
-    bool coveringDisplay_ = false;  // full screen done by hand, without a window manager
+    // -startx/-starty; unset centres the window.
+    std::optional<int> requestedX_;
+    std::optional<int> requestedY_;
+    // Where the window was before full screen, its client's top-left.
+    std::optional<int> placedX_;
+    std::optional<int> placedY_;
+    bool coveringDisplay_ = false;    // full screen done by hand, without a window manager
+    bool windowContentLost_ = false;  // since the last present
+    bool presentedAgain_ = false;
     // The messages of an event not yet handed out: one event can make several.
     std::deque<WindowMessage> pending_;
     SdlGamepads gamepads_;

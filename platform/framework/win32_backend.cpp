@@ -1,8 +1,9 @@
 // The Windows back-end: a Win32 window and its message queue, the real Direct3D 9, message
-// boxes, the keyboard through GetAsyncKeyState and the performance counter.
+// boxes, the keyboard through GetAsyncKeyState, pads through XInput and the performance counter.
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "platform/framework/backend.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
+#include "platform/framework/win32_console.h"
+#include "platform/framework/window_fit.h"
+#include "platform/framework/xinput_pads.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/png/png_file.h"
@@ -82,6 +86,7 @@ class Win32Backend final : public Backend {
         timeBeginPeriod(1);
         periodSet_ = true;
         QueryPerformanceFrequency(&frequency_);
+        pads_ = XInputPads(LoadXInputReader());
         return true;
     }
 
@@ -95,7 +100,10 @@ class Win32Backend final : public Backend {
         if (periodSet_) timeEndPeriod(1);
         periodSet_ = false;
         pending_.clear();
+        pads_ = XInputPads();
         fullScreen_ = false;
+        placedX_.reset();
+        placedY_.reset();
     }
 
     // Headless runs keep their window hidden, so nobody could answer a box.
@@ -107,6 +115,20 @@ class Win32Backend final : public Backend {
         const std::wstring wideText = platform::io::WideFromUtf8(text);
         return MessageBoxW(window_, wideText.c_str(), wideCaption.c_str(),
                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND) != 0;
+    }
+
+    void ShowHelp(const std::string& caption, const std::string& text) override {
+        const StandardOutput output = StandardOutputTarget();
+        if (output == StandardOutput::kNowhere) {
+            const std::wstring wideCaption = platform::io::WideFromUtf8(caption);
+            const std::wstring wideText = platform::io::WideFromUtf8(text);
+            MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(),
+                        MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+            return;
+        }
+        // The shell showed its next prompt as the program started: begin on a line of its own.
+        if (output == StandardOutput::kParentConsole) std::fputs("\n", stdout);
+        Backend::ShowHelp(caption, text);
     }
 
     bool OpenWindow(const WindowRequest& request, std::string* error) override {
@@ -159,20 +181,16 @@ class Win32Backend final : public Backend {
             fullScreen_ = false;
             ClipCursor(nullptr);
             SetWindowLongPtrW(window_, GWL_STYLE, kWindowedStyle | VisibleStyle());
-            RECT frame{0, 0, mode.width, mode.height};
-            AdjustWindowRectEx(&frame, kWindowedStyle, FALSE, 0);
-            const int width = frame.right - frame.left;
-            const int height = frame.bottom - frame.top;
-            RECT work{};
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-            const int x =
-                requestedX_ ? *requestedX_ : work.left + ((work.right - work.left) - width) / 2;
-            const int y =
-                requestedY_ ? *requestedY_ : work.top + ((work.bottom - work.top) - height) / 2;
-            SetWindowPos(window_, HWND_NOTOPMOST, x, y, width, height,
-                         SWP_FRAMECHANGED | SWP_NOACTIVATE);
+            PlaceWindow(mode.width, mode.height);
             ShowCursorAsked(true);
         } else {
+            // Where the player had the window, for the way back.
+            if (!fullScreen_ && IsWindowVisible(window_)) {
+                POINT client{0, 0};
+                ClientToScreen(window_, &client);
+                placedX_ = client.x;
+                placedY_ = client.y;
+            }
             fullScreen_ = true;
             // The display's own resolution, with no mode change: a borderless window over the
             // monitor the window is on.
@@ -194,7 +212,11 @@ class Win32Backend final : public Backend {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (pending_.empty()) return false;
+        if (pending_.empty()) {
+            // The queue is drained once a frame: the pads are read with it.
+            pads_.Poll(Seconds());
+            return false;
+        }
         *message = pending_.front();
         pending_.pop_front();
         return true;
@@ -202,7 +224,7 @@ class Win32Backend final : public Backend {
 
     bool KeyHeld(int virtualKey) override {
         // The system's own, not the script-aware one of win32.h.
-        return ((GetAsyncKeyState)(virtualKey)&0x8000) != 0;
+        return ((GetAsyncKeyState)(virtualKey)&0x8000) != 0 || pads_.Held(virtualKey);
     }
 
     IDirect3D9* CreateDirect3D() override { return Direct3DCreate9(D3D_SDK_VERSION); }
@@ -290,6 +312,29 @@ class Win32Backend final : public Backend {
 
   private:
     static constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
+
+    // The windowed size and place: where the player had it before full screen, else -startx and
+    // -starty or centred, always wholly within the monitor's work area with its frame.
+    void PlaceWindow(int width, int height) {
+        RECT borders{0, 0, 0, 0};
+        AdjustWindowRectEx(&borders, kWindowedStyle, FALSE, 0);
+        const FrameBorders frame{-borders.left, -borders.top, borders.right, borders.bottom};
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& w = monitor.rcWork;
+        const ScreenRect work{w.left, w.top, w.right - w.left, w.bottom - w.top};
+        const WindowFit fit = FitWindow(width, height, placedX_ ? placedX_ : requestedX_,
+                                        placedY_ ? placedY_ : requestedY_, frame, work);
+        if (fit.shrunk)
+            log::Warn(
+                log::Format("The window asked for, %d x %d, is larger than the screen's %d x "
+                            "%d; it opens at %d x %d.",
+                            width, height, work.width, work.height, fit.width, fit.height));
+        SetWindowPos(window_, HWND_NOTOPMOST, fit.x - frame.left, fit.y - frame.top,
+                     fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom,
+                     SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    }
 
     DWORD VisibleStyle() const { return IsWindowVisible(window_) ? WS_VISIBLE : 0; }
 
@@ -443,7 +488,10 @@ class Win32Backend final : public Backend {
     LONG backBufferHeight_ = 0;
     std::optional<int> requestedX_;
     std::optional<int> requestedY_;
+    std::optional<int> placedX_;  // the client's top-left before full screen
+    std::optional<int> placedY_;
     LARGE_INTEGER frequency_{};
+    XInputPads pads_;
     // Messages the window procedure received and the framework has not taken yet.
     std::deque<WindowMessage> pending_;
 };

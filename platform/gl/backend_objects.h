@@ -4,6 +4,7 @@
 #include "platform/gl/gl_api.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/d3d9/resources.h"
 #include "platform/gl/gl_device.h"
@@ -15,7 +16,8 @@ struct GlBufferObject final : BackendData {
     ~GlBufferObject() override { device->DeleteBuffer(name); }
     GlDevice* device;
     GLuint name = 0;
-    std::uint64_t version = 0;  // the resource version last uploaded
+    std::uint64_t version = 0;       // the resource version last uploaded
+    std::vector<std::uint8_t> sent;  // what was last uploaded, for dynamic buffers only
     // Bounds of the positions of the last vertex range drawn, for whole-draw clipping.
     std::uint64_t boundsVersion = 0;
     UINT boundsOffset = 0, boundsStride = 0, boundsFirst = 0, boundsCount = 0;

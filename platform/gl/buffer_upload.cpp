@@ -1,4 +1,5 @@
 // Vertex and index buffers copied to their GL buffers when their contents changed.
+#include <algorithm>
 #include <memory>
 
 #include "platform/gl/backend_objects.h"
@@ -23,14 +24,22 @@ GLuint GlDevice::PrepareBuffer(ResourceState& state, const std::uint8_t* data, U
         if (indices) MarkIndexBuffer(object->name);
         state.SetBackend(std::move(owned));
     }
-    if (object->version != state.Version()) {
-        // Recorded draws saw the old contents.
-        Flush();
-        glBindBuffer(GL_COPY_WRITE_BUFFER, object->name);
-        glBufferData(GL_COPY_WRITE_BUFFER, size, data,
-                     state.Usage() & D3DUSAGE_DYNAMIC ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (object->version == state.Version()) return object->name;
+    // A dynamic buffer is locked and written every frame (the sprite's quads), mostly with what
+    // it held: then there is nothing to send and the frame can still be like the last.
+    const bool dynamic = (state.Usage() & D3DUSAGE_DYNAMIC) != 0;
+    if (dynamic && object->sent.size() == size &&
+        std::equal(data, data + size, object->sent.begin())) {
         object->version = state.Version();
+        return object->name;
     }
+    // Recorded draws saw the old contents.
+    Flush();
+    ContentsChanged();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, object->name);
+    glBufferData(GL_COPY_WRITE_BUFFER, size, data, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (dynamic) object->sent.assign(data, data + size);
+    object->version = state.Version();
     return object->name;
 }
 

@@ -69,6 +69,7 @@ void GlDevice::ApplySnapshot(const Snapshot& s) {
 }
 
 void GlDevice::Flush() {
+    ReleaseHeldFrame();
     if (records_.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, Target());
     {
@@ -140,6 +141,7 @@ void GlDevice::Flush() {
         // while the rest are set up; otherwise it would wait for the whole frame.
         if (&r == &records_.front() && records_.size() > 1) glFlush();
     }
+    KeepIssuedDraws();
     DiscardRecords();
 }
 

@@ -232,12 +232,20 @@ void GlDevice::KeepBackBufferReadable(bool keep) {
     keepReadable_ = keep;
     MakeCurrent();
     Flush();
+    // The back buffer's framebuffer does not hold what the window shows, or the other way round.
+    ForgetLastFrame();
     FollowWindow();
 }
 
 HRESULT GlDevice::OnReset(const D3DPRESENT_PARAMETERS& params) {
     MakeCurrent();
     DiscardRecords();
+    // A fresh back buffer and a new frame, held as every frame starts.
+    holding_ = true;
+    frameWhole_ = true;
+    issuedDraws_ = false;
+    frameClears_.clear();
+    ForgetLastFrame();
     if (!MakeBackBuffer(params)) return D3DERR_INVALIDCALL;
     FollowWindow();
     context::SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -250,6 +258,8 @@ void GlDevice::OnResourceDestroyed(const void* /*object*/) {
         MakeCurrent();
         Flush();
     }
+    // Its GL names may come back with other contents.
+    ContentsChanged();
     snapshotValid_ = false;
 }
 
@@ -287,7 +297,8 @@ HRESULT GlDevice::EndScene() {
     HRESULT hr = LeaveScene();
     if (FAILED(hr)) return hr;
     MakeCurrent();
-    Flush();
+    // A frame that so far draws what the last one drew waits for Present to decide.
+    if (!holding_ || !SoFarLikeLast()) Flush();
     return D3D_OK;
 }
 
@@ -298,31 +309,44 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth_) return D3DERR_INVALIDCALL;
     MakeCurrent();
+    const FrameClear clear{flags, color, z, stencil, State().viewport};
+    if (count > 0) {
+        frameWhole_ = false;
+    } else if (HoldClear(clear)) {
+        return D3D_OK;
+    }
     Flush();
+    IssueClear(count, rects, clear);
+    return D3D_OK;
+}
+
+void GlDevice::IssueClear(DWORD count, const D3DRECT* rects, const FrameClear& clear) {
     GLbitfield mask = 0;
-    if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
-    if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
+    if (clear.flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
+    if (clear.flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
     // No draw tests the stencil, so clearing it with depth changes nothing visible, and a whole
     // depth-stencil value is cleared faster than the depth bits alone.
-    if (flags & (D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER)) mask |= GL_STENCIL_BUFFER_BIT;
-    if (!mask) return D3D_OK;
+    if (clear.flags & (D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER)) mask |= GL_STENCIL_BUFFER_BIT;
+    if (!mask) return;
+    const D3DCOLOR color = clear.color;
     glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(color & 0xFF) / 255.0f,
                  backBufferAlpha_ ? static_cast<float>((color >> 24) & 0xFF) / 255.0f : 1.0f);
-    ClearDepth(std::clamp(z, 0.0f, 1.0f));
-    glClearStencil(static_cast<GLint>(stencil));
+    ClearDepth(std::clamp(clear.z, 0.0f, 1.0f));
+    glClearStencil(static_cast<GLint>(clear.stencil));
     // Clear writes whatever the write masks say.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     appliedValid_ = false;
-    const D3DVIEWPORT9& vp = State().viewport;
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
+    const D3DVIEWPORT9& vp = clear.viewport;
     const LONG vx1 = static_cast<LONG>(vp.X), vy1 = static_cast<LONG>(vp.Y);
     const LONG vx2 = vx1 + static_cast<LONG>(vp.Width), vy2 = vy1 + static_cast<LONG>(vp.Height);
     if (count == 0 && vx1 == 0 && vy1 == 0 && vx2 == static_cast<LONG>(backWidth_) &&
         vy2 == static_cast<LONG>(backHeight_)) {
         glClear(mask);
-        return D3D_OK;
+        return;
     }
     glEnable(GL_SCISSOR_TEST);
     // Rows run top-down in the back buffer, so there Direct3D's rectangles are GL's as they
@@ -339,7 +363,6 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
-    return D3D_OK;
 }
 
 HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) {
@@ -350,10 +373,17 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
                       "rectangles, window override and dirty region are "
                       "ignored; the whole back buffer goes to the device window");
     MakeCurrent();
-    Flush();
     // The window may have been resized or made full screen since the last frame, unannounced.
     int width = 0, height = 0;
     context::DrawableSize(window_, &width, &height);
+    repeated_ = holding_ && RepeatsLast(width, height);
+    if (repeated_) {
+        // The window and the back buffer show this very picture already.
+        DiscardRecords();
+        EndFrame(width, height);
+        return D3D_OK;
+    }
+    Flush();
     if (!direct_ && width > 0 && height > 0) {
         // The whole back buffer, aspect kept, centred; black bars fill the rest.
         const Placement p = PlaceInWindow(backWidth_, backHeight_, width, height);
@@ -375,6 +405,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
     }
     context::Swap(window_);
     HoldFrameLatency();
+    EndFrame(width, height);
     ChooseTarget(width, height);
     return D3D_OK;
 }

@@ -1,7 +1,8 @@
 // IDirect3DDevice9 on an OpenGL 3.3 core context: the back buffer is a framebuffer object that
 // Present scales into the window, or, when the window is its size, the window's own framebuffer.
 // Draws inside a scene are recorded and issued at EndScene, runs that differ only in world matrix
-// and material merged into one instanced draw.
+// and material merged into one instanced draw. A frame that would draw the same picture as the
+// one before is not drawn: Present leaves that picture where it is (frame_repeat.cpp).
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,14 @@ class GlDevice final : public StateDevice {
     // GL draw calls issued since creation (merged runs count once); for tests and benchmarks.
     std::uint64_t GlDrawCalls() const { return glDrawCalls_; }
 
+    // Frames like the last (frame_repeat.cpp). repeat: a frame that draws what the one before
+    // drew is presented again without drawing it (the default); false draws every frame.
+    void RepeatUnchangedFrames(bool repeat);
+    // Whether the last Present showed the frame before it again instead of drawing.
+    bool LastPresentRepeated() const { return repeated_; }
+    // The window lost what it showed (uncovered, restored): the next frame is drawn.
+    void WindowContentLost() { ForgetLastFrame(); }
+
     // For the resources' GL objects: make this device's context current, forget an object.
     void MakeCurrent();
     void DeleteBuffer(GLuint name);
@@ -94,6 +103,28 @@ class GlDevice final : public StateDevice {
     struct SamplerEntry {
         DWORD key[6];
         GLuint sampler;
+    };
+
+    // A whole-viewport Clear among a frame's first calls, kept to be compared and, while the
+    // frame is held, issued later.
+    struct FrameClear {
+        DWORD flags;
+        D3DCOLOR color;
+        float z;
+        DWORD stencil;
+        D3DVIEWPORT9 viewport;
+    };
+    // What one frame drew: its clears, then its one run of draws with all they read.
+    struct FrameLog {
+        std::vector<FrameClear> clears;
+        std::vector<Snapshot> snapshots;
+        std::vector<DrawRecord> records;
+        std::vector<float> instances;
+        std::vector<std::uint8_t> vertices;
+        std::vector<std::uint8_t> indices;
+        int drawableWidth = 0;  // the window's when it was presented
+        int drawableHeight = 0;
+        bool direct = false;
     };
 
     // Unsupported things, each said once.
@@ -129,6 +160,8 @@ class GlDevice final : public StateDevice {
     void FollowWindow();
     // The framebuffer draws and clears go to.
     GLuint Target() const { return direct_ ? 0 : framebuffer_; }
+    // A Clear into the target as GL commands, within clear's viewport and the rectangles.
+    void IssueClear(DWORD count, const D3DRECT* rects, const FrameClear& clear);
     // GL's first row of a band of rows starting at Direct3D row y.
     GLint GlRow(GLint y, GLint rows) const {
         return direct_ ? static_cast<GLint>(backHeight_) - y - rows : y;
@@ -174,8 +207,30 @@ class GlDevice final : public StateDevice {
     GLuint VaoFor(GLuint vertexBuffer, UINT offset, UINT stride, DWORD fvf, GLuint indexBuffer,
                   const VertexLayout& layout);
 
+    // Frames like the last (frame_repeat.cpp).
+    // Keeps a whole-viewport Clear with the frame; true when it is held, not to be issued now.
+    bool HoldClear(const FrameClear& clear);
+    // Issues the frame's held clears, if it is still held.
+    void ReleaseHeldFrame();
+    // After the frame's first run of draws is issued: keeps it (records and data) as the frame's.
+    void KeepIssuedDraws();
+    // Whether the frame, so far or whole, draws what the last presented one drew, so that it
+    // may still be held (EndScene) or need not be drawn (Present, at that drawable size).
+    bool SoFarLikeLast() const;
+    bool RepeatsLast(int drawableWidth, int drawableHeight) const;
+    // The frame's clears, draws and data against the last frame's: equal, or with prefix a
+    // beginning of them; false when the last frame cannot stand for this one at all.
+    bool MatchesLast(bool prefix) const;
+    // At the end of Present: the frame becomes the last one, and the next one starts held.
+    void EndFrame(int drawableWidth, int drawableHeight);
+    // The last presented frame can no longer be shown for the next one.
+    void ForgetLastFrame() { lastValid_ = false; }
+    // A resource's contents or life changed: neither the last frame nor a frame whose draws are
+    // issued already may stand for a later one.
+    void ContentsChanged();
+
     // Issuing (flush.cpp).
-    // Issues every recorded draw and empties the records; nothing when there are none.
+    // Issues the held clears and every recorded draw and empties the records.
     void Flush();
     // Forgets the recorded draws and their staged data, issued or not.
     void DiscardRecords();
@@ -240,6 +295,17 @@ class GlDevice final : public StateDevice {
     std::uint64_t appliedKey_ = ~std::uint64_t{0};
     GLuint appliedProgram_ = 0;
     GLuint boundVao_ = 0;
+
+    // Frames like the last (frame_repeat.cpp).
+    bool repeatFrames_ = true;
+    bool holding_ = true;       // nothing of this frame is issued yet: it may not be drawn
+    bool frameWhole_ = true;    // so far: whole-viewport clears, then one run of draws
+    bool issuedDraws_ = false;  // this frame's run of draws is issued (and kept in frame_)
+    bool repeated_ = false;     // the last Present drew nothing
+    bool lastValid_ = false;    // last_ is what the window and the back buffer show
+    std::vector<FrameClear> frameClears_;
+    FrameLog frame_;  // this frame's issued draws
+    FrameLog last_;   // the last presented frame
 
     std::uint32_t warned_ = 0;
     std::uint64_t glDrawCalls_ = 0;

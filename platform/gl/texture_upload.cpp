@@ -36,6 +36,7 @@ bool GlDevice::PrepareTexture() {
     const GlTextureFormat format = TextureFormatFor(texture->Format(), driver_.s3tc);
     if (!format.supported) return false;
     Flush();
+    ContentsChanged();
     const bool created = !object;
     if (created) {
         auto owned = std::make_unique<GlTextureObject>(this);

@@ -1,7 +1,6 @@
 #include "platform/io/input_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,51 +9,43 @@
 #include <cstring>
 #include <new>
 
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
+#include "platform/io/file_system.h"
 
 namespace platform::io {
 namespace {
 
-// What a path that is not a regular file is, for the message.
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-#ifdef S_ISFIFO
-    if (S_ISFIFO(mode)) return "a named pipe";
-#endif
-#ifdef S_ISSOCK
-    if (S_ISSOCK(mode)) return "a socket";
-#endif
-    if (S_ISCHR(mode)) return "a character device";
-#ifdef S_ISBLK
-    if (S_ISBLK(mode)) return "a block device";
-#endif
-    return "not a regular file";
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 std::string TooLarge(std::uint64_t limit) {
     return "larger than the " + DescribeSize(limit) + " a file of this kind may be";
+}
+
+// Opens path for reading if it is a regular file of at most limit bytes; -1 with the reason
+// otherwise. Never blocks: a pipe with no writer opens at once, and fstat then refuses it.
+int OpenInput(const std::string& path, std::uint64_t limit, FileStatus& info, std::string& error) {
+    Descriptor file(OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
+    if (file.get() < 0) {
+        const int cause = errno;
+        // Windows refuses to open a directory at all; say what it is, as elsewhere.
+        if (StatPath(path, info) == 0 && !S_ISREG(info.st_mode)) {
+            error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
+            return -1;
+        }
+        error = std::string("cannot open: ") + std::strerror(cause);
+        return -1;
+    }
+    if (StatDescriptor(file.get(), info) != 0) {
+        error = std::string("cannot read: ") + std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
+        return -1;
+    }
+    const auto declared = static_cast<std::uint64_t>(info.st_size);
+    if (declared > limit) {
+        error = "is " + DescribeSize(declared) + ", " + TooLarge(limit);
+        return -1;
+    }
+    return file.Release();
 }
 
 }  // namespace
@@ -78,36 +69,18 @@ std::string DescribeSize(std::uint64_t bytes) {
     return text;
 }
 
+bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error) {
+    FileStatus info{};
+    return Descriptor(OpenInput(path, limit, info, error)).get() >= 0;
+}
+
 bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error) {
     bytes.clear();
-    // Non-blocking, so that opening a pipe with no writer returns at once; fstat then refuses it.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY));
-    if (file.get() < 0) {
-        const int cause = errno;
-        struct stat info {};
-        // Windows refuses to open a directory at all; say what it is, as elsewhere.
-        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
-            return false;
-        }
-        error = std::string("cannot open: ") + std::strerror(cause);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        error = std::string("cannot read: ") + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = std::string("is ") + KindOf(info.st_mode) + ", not a file";
-        return false;
-    }
+    FileStatus info{};
+    Descriptor file(OpenInput(path, limit, info, error));
+    if (file.get() < 0) return false;
     const auto declared = static_cast<std::uint64_t>(info.st_size);
-    if (declared > limit) {
-        error = "is " + DescribeSize(declared) + ", " + TooLarge(limit);
-        return false;
-    }
     try {
         // The size can change under us: read what is there, up to one byte past the limit.
         bytes.resize(static_cast<std::size_t>(declared) + 1);
@@ -134,6 +107,8 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
             have += static_cast<std::size_t>(got);
         }
         bytes.resize(have);
+        FileIdentity identity;
+        if (IdentityOf(file.get(), info, identity)) RememberInput(identity);
     } catch (const std::bad_alloc&) {
         bytes = std::vector<std::uint8_t>();
         error = "does not fit in memory (" + DescribeSize(declared) + ")";

@@ -16,9 +16,16 @@ constexpr std::uint64_t kScriptFileLimit = std::uint64_t{4} << 20;
 // Reads the regular file at path whole into bytes. False with a message in error (naming no
 // file: the caller does) when the path is missing, is not a regular file (a directory, a pipe, a
 // device, a socket), is larger than limit bytes, cannot be read or does not fit in memory.
-// Never blocks on a pipe or a device and never reads more than limit + 1 bytes.
+// Never blocks on a pipe or a device and never reads more than limit + 1 bytes. A file read is
+// remembered, so that no output of the process replaces it (OutputFile).
 bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error);
+
+// The checks ReadInputFile makes, without reading: true when path is a regular file of at most
+// limit bytes that can be opened, else false with the reason in error. For files another
+// library reads (fontconfig's configuration, font files), so that it is never handed a pipe
+// or a device.
+bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error);
 
 // A byte count as a person reads it: "512 bytes", "3.0 KiB", "384 MiB", "3.0 GiB".
 std::string DescribeSize(std::uint64_t bytes);

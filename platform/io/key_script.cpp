@@ -134,7 +134,9 @@ bool ParseKeyScript(const std::string& text, const std::string& fileName, KeyScr
                     std::string& error) {
     out.entries.clear();
     KeyScript parsed;
-    std::size_t lineStart = 0;
+    // Notepad begins a UTF-8 file with a byte-order mark; it is no part of the first line.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    std::size_t lineStart = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     for (std::size_t lineNumber = 1; lineStart <= text.size(); ++lineNumber) {
         std::size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string::npos) lineEnd = text.size();

@@ -4,7 +4,7 @@
 // line; blank lines are ignored. FRAME is a whole number greater than the previous line's;
 // KEYS is "-" (no key) or one or more of Enter, Left, Right, Up, Down (any case), separated by
 // spaces or '+'. The keys of a line are held from its frame until the frame of the next line;
-// before the first line nothing is held.
+// before the first line nothing is held. A UTF-8 byte-order mark at the start is skipped.
 #pragma once
 
 #include <cstdint>

@@ -2,15 +2,74 @@
 
 #include <png.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <csetjmp>
 #include <new>
 #include <vector>
 
+#include "platform/io/output_file.h"
+
 namespace platform {
+
+namespace {
+
+// Where libpng's writes go, and why the first that failed did.
+struct PngSink {
+    io::OutputFile* out;
+    std::string error;
+};
+
+void WriteToSink(png_structp png, png_bytep bytes, png_size_t size) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    bool written = false;
+    try {  // no exception may cross libpng's frames
+        written = sink->out->Write(bytes, size, sink->error);
+    } catch (const std::bad_alloc&) {
+        sink->error = "out of memory";
+    }
+    if (!written) png_error(png, "write failed");
+}
+
+void FlushNothing(png_structp) {}  // OutputFile::Close writes what is queued
+
+[[noreturn]] void StopOnError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    if (sink->error.empty()) sink->error = message;
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// The rows through libpng, streamed to out; false with the reason in sink.error.
+bool WriteRows(PngSink& sink, std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba,
+               PngChannels channels) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, &StopOnError, &IgnoreWarning);
+    if (!png) {
+        sink.error = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    // Nothing with a destructor lives in this frame past this point: libpng leaves by longjmp.
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (sink.error.empty()) sink.error = "out of memory";
+        return false;
+    }
+    png_set_write_fn(png, &sink, &WriteToSink, &FlushNothing);
+    const bool rgb = channels == PngChannels::kRgb;
+    png_set_IHDR(png, info, width, height, 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // RGB rows are written from the RGBA pixels, each fourth byte left out.
+    if (rgb) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (std::uint32_t y = 0; y < height; ++y)
+        png_write_row(png, rgba + std::size_t{y} * width * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
 
 bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
                   const std::uint8_t* rgba, PngChannels channels, std::string& error) {
@@ -18,55 +77,14 @@ bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t he
         error = "no pixels to write";
         return false;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    const std::uint8_t* pixels = rgba;
-    std::vector<std::uint8_t> rgb;
-    try {
-        if (channels == PngChannels::kRgb) {
-            // The simplified API writes the buffer's own layout, so alpha goes before writing.
-            const std::size_t count = std::size_t{width} * height;
-            rgb.resize(count * 3);
-            for (std::size_t i = 0; i < count; ++i) {
-                rgb[i * 3] = rgba[i * 4];
-                rgb[i * 3 + 1] = rgba[i * 4 + 1];
-                rgb[i * 3 + 2] = rgba[i * 4 + 2];
-            }
-            pixels = rgb.data();
-        }
-    } catch (const std::bad_alloc&) {
-        error = "out of memory";
-        return false;
+    io::OutputFile out;
+    if (!out.Open(path, error)) return false;
+    PngSink sink{&out, {}};
+    if (!WriteRows(sink, width, height, rgba, channels)) {
+        error = sink.error;
+        return false;  // the unfinished file goes with out
     }
-    image.format = channels == PngChannels::kRgb ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = png_image_write_to_stdio(&image, file, 0, pixels, 0, nullptr) != 0;
-    if (!ok) error = image.message[0] ? image.message : "cannot write";
-    // A full disk may tell only at the flush or the close.
-    if (ok && (std::fflush(file) != 0 || std::ferror(file))) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    png_image_free(&image);
-    // A cut file would pass for a picture; a device or a pipe written to is not ours to remove.
-    struct stat info {};
-#ifdef _WIN32
-    const int statResult = ::stat(path.c_str(), &info);  // no symbolic links to mind
-#else
-    const int statResult = ::lstat(path.c_str(), &info);
-#endif
-    if (!ok && statResult == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
-    return ok;
+    return out.Close(error);
 }
 
 bool ReadPngFile(const std::string& path, std::uint32_t& width, std::uint32_t& height,

@@ -11,9 +11,9 @@ namespace platform {
 enum class PngChannels { kRgb, kRgba };
 
 // Writes width x height RGBA pixels (rows top first, 4 bytes a pixel, tightly packed) as a PNG
-// file, dropping alpha for kRgb. Every write and the close are checked: false with a reason in
-// error (naming no file) when any of them fails, and no partial regular file is left (a device
-// such as /dev/full is written to, never removed).
+// file, dropping alpha for kRgb, through io::OutputFile: a path it refuses is not written, every
+// write and the close are checked, and the first failure stops the writing. False with a reason
+// in error (naming no file); no partial regular file is left.
 bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
                   const std::uint8_t* rgba, PngChannels channels, std::string& error);
 

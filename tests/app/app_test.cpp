@@ -12,8 +12,10 @@
 #include "game/game.h"
 #include "platform/framework/entry.h"
 #include "platform/framework/framework_host.h"
+#include "platform/gl/frame_repeat.h"
 #include "tests/app/app_harness.h"
 #include "tests/platform/framework/fake_direct3d.h"
+#include "tests/render/frame_compare.h"
 
 namespace {
 
@@ -63,6 +65,37 @@ TEST_F(AppTest, AltEnterDuringPlayRecreatesTheDeviceAndReturnsToTitle) {
     EXPECT_EQ(run.states[21], Title) << "a fresh game starts at the title screen";
     EXPECT_EQ(run.states[29], Title);
     EXPECT_NE(before, nullptr);
+}
+
+// The title screen is the same picture frame after frame: shown again rather than drawn, it
+// captures exactly as when every frame is drawn.
+TEST_F(AppTest, TitleHeldForTwoHundredFramesCapturesAsIfDrawnEveryFrame) {
+    const std::string folder = ::testing::TempDir();
+    struct Way {
+        bool repeat;
+        std::string capture;
+        int repeated = 0;
+    } ways[] = {{false, folder + "title-drawn.png"}, {true, folder + "title-repeated.png"}};
+    for (Way& way : ways) {
+        AppRun run;
+        run.actions[0] = [&] {
+            ASSERT_EQ(platform::gl::RepeatUnchangedFrames(DXUTGetD3D9Device(), way.repeat), D3D_OK);
+        };
+        run.everyFrame = [&](long) {
+            if (platform::gl::LastPresentRepeated(DXUTGetD3D9Device())) ++way.repeated;
+        };
+        RunApp(run, {"-headless", "-constantframetime:0.016", "-quitafterframe:201",
+                     "-capture:200:" + way.capture});
+        EXPECT_EQ(run.exitCode, ExpectedExit(run));
+        EXPECT_EQ(run.states[200], Title);
+    }
+    EXPECT_EQ(ways[0].repeated, 0);
+    EXPECT_GT(ways[1].repeated, 150) << "the title was drawn frame after frame";
+    framecompare::Image drawn, repeated;
+    ASSERT_TRUE(framecompare::ReadPng(ways[0].capture, drawn));
+    ASSERT_TRUE(framecompare::ReadPng(ways[1].capture, repeated));
+    EXPECT_TRUE(drawn.rgba == repeated.rgba) << "the captures differ";
+    for (const Way& way : ways) std::remove(way.capture.c_str());
 }
 
 TEST_F(AppTest, MinimisedGameGoesOnUnseenUntilShotDownAndShowsItWhenRestored) {

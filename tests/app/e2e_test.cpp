@@ -82,7 +82,9 @@ TEST(EndToEndTest, ScriptedGameFromTitleToResultAndBack) {
     rmdir(out.c_str());
 }
 
-TEST(EndToEndTest, ProgramDrawsTheReferenceFrames) {
+// Started in its media folder, at the repository's top or in a folder of its own, the program
+// finds its media (in the working folder, or beside itself) and draws the reference frames.
+TEST(EndToEndTest, ProgramDrawsTheReferenceFramesStartedFromAnyFolder) {
     const std::string source = VEERBIRD_SOURCE_DIR;
     const std::string media = source + "/media";
     const std::string reference = source + "/tests/render/reference";
@@ -96,32 +98,33 @@ TEST(EndToEndTest, ProgramDrawsTheReferenceFrames) {
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string out = dirTemplate;
 
-    // The command that made the pictures, as a player would type it in media/; the frames are
-    // those the reference test captures.
-    const std::string command =
-        "cd '" + media +
-        "' && '" VEERBIRD_EXE
-        "' -headless -constantframetime:0.016 -keys:../tests/render/reference/script.txt"
-        " -quitafterframe:701 -capture:3:'" +
-        out + "/title.png' -capture:640:'" + out + "/play.png' -capture:700:'" + out +
-        "/result.png' 2> '" + out + "/stderr.txt'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    const int code = WEXITSTATUS(status);
-    const std::string err = ReadFile(out + "/stderr.txt");
-    EXPECT_TRUE(code == 0 || code == 10) << "exit code " << code << "\n" << err;
+    for (const std::string& folder : {media, source, out}) {
+        SCOPED_TRACE("started in " + folder);
+        // The command that made the pictures; the frames are those the reference test captures.
+        const std::string command =
+            "cd '" + folder + "' && '" VEERBIRD_EXE "' -headless -constantframetime:0.016 -keys:'" +
+            reference + "/script.txt' -quitafterframe:701 -capture:3:'" + out +
+            "/title.png' -capture:640:'" + out + "/play.png' -capture:700:'" + out +
+            "/result.png' 2> '" + out + "/stderr.txt'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        const int code = WEXITSTATUS(status);
+        const std::string err = ReadFile(out + "/stderr.txt");
+        EXPECT_TRUE(code == 0 || code == 10) << "exit code " << code << "\n" << err;
+        EXPECT_EQ(err.find("not found"), std::string::npos) << err;
 
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        framecompare::Image actual;
-        if (framecompare::ReadPng(out + "/" + name + ".png", actual)) {
-            EXPECT_TRUE(framecompare::MatchesReference(reference, name, actual));
-        } else {
-            ADD_FAILURE() << "no capture " << out << "/" << name << ".png\n" << err;
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            framecompare::Image actual;
+            if (framecompare::ReadPng(out + "/" + name + ".png", actual)) {
+                EXPECT_TRUE(framecompare::MatchesReference(reference, name, actual));
+            } else {
+                ADD_FAILURE() << "no capture " << out << "/" << name << ".png\n" << err;
+            }
+            std::remove((out + "/" + name + ".png").c_str());
         }
-        std::remove((out + "/" + name + ".png").c_str());
+        std::remove((out + "/stderr.txt").c_str());
     }
-    std::remove((out + "/stderr.txt").c_str());
     rmdir(out.c_str());
 }
 

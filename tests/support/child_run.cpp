@@ -1,5 +1,7 @@
 #include "tests/support/child_run.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -119,6 +122,39 @@ ChildRun RunInChild(const std::function<bool(int reportFd)>& work, unsigned time
         run.failure = "the child exited with " + std::to_string(WEXITSTATUS(status));
     }
     return run;
+}
+
+ChildRun RunProgram(const Program& program, unsigned timeoutSeconds, long addressSpace) {
+    return RunInChild(
+        [&](int reportFd) {
+            const int out = program.output.empty() ? reportFd
+                                                   : ::open(program.output.c_str(),
+                                                            O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
+            if (!program.directory.empty() && ::chdir(program.directory.c_str()) != 0) ::_exit(127);
+            for (const std::string& setting : program.environment) {
+                const std::size_t equals = setting.find('=');
+                if (equals == std::string::npos) {
+                    ::unsetenv(setting.c_str());
+                } else {
+                    ::setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1);
+                }
+            }
+            if (program.fileSizeLimit >= 0) {
+                const rlimit limit{static_cast<rlim_t>(program.fileSizeLimit),
+                                   static_cast<rlim_t>(program.fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+            }
+            std::vector<char*> argv;
+            for (const std::string& arg : program.args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+            return false;
+        },
+        timeoutSeconds, addressSpace);
 }
 
 }  // namespace testing_support

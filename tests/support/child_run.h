@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -23,6 +24,20 @@ struct ChildRun {
 // that many bytes above what it holds at the start, so allocations beyond fail.
 ChildRun RunInChild(const std::function<bool(int reportFd)>& work, unsigned timeoutSeconds,
                     long addressSpace = 0);
+
+// A program to run as a child: what it is given, and what differs from this process for it.
+struct Program {
+    std::vector<std::string> args;         // the first is the program's path
+    std::vector<std::string> environment;  // NAME=VALUE set, or NAME alone unset
+    std::string directory;                 // its working folder; "" keeps this process's
+    std::string output;                    // a file for its standard output; "" sends it back
+    long fileSizeLimit = -1;  // >= 0: no file it writes grows past this; the write fails instead
+};
+
+// Runs program as RunInChild runs work: its messages come back in messages, its standard output
+// in report (unless program.output names a file), its exit code in exitCode (127 when it could
+// not be started).
+ChildRun RunProgram(const Program& program, unsigned timeoutSeconds, long addressSpace = 0);
 
 // Writes all of bytes to fd; false when it could not.
 bool WriteAll(int fd, const void* bytes, std::size_t size);

@@ -74,7 +74,7 @@ fetch_source() {
       return 0
     fi
   done
-  echo "deps: apt-get source $package failed (is there a deb-src entry? see tools/install-deps.sh)" >&2
+  echo "deps: apt-get source $package failed (is there a deb-src entry? bash tools/install-deps.sh $target adds one)" >&2
   exit 1
 }
 

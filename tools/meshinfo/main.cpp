@@ -83,7 +83,7 @@ std::string Number(float v) {
 
 // A JSON string of any bytes: invalid UTF-8 becomes U+FFFD, so the output is always valid.
 std::string Quoted(const char* text) {
-    const std::string valid = platform::io::Utf8FromWide(platform::io::WideFromUtf8(text).c_str());
+    const std::string valid = platform::io::WellFormedUtf8(text);
     std::string out = "\"";
     for (const char ch : valid) {
         const auto c = static_cast<unsigned char>(ch);

@@ -2,15 +2,14 @@
 // key script, and writes one JSON line per frame.
 //
 // veerbird-sim [--frames N] [--frame-ms M] [--start-ms S] [--script FILE] [--trace FILE|-] [--ammo]
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/globals.h"
 #include "game/game.h"
 #include "platform/io/key_script.h"
+#include "platform/io/output_file.h"
 #include "platform/io/wide_text.h"
 #include "platform/win32/host.h"
 #include "tools/sim/trace.h"
@@ -111,11 +110,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    const bool toStdout = options.trace == "-";
-    std::FILE* out = toStdout ? stdout : std::fopen(options.trace.c_str(), "wb");
-    if (out == nullptr) {
+    platform::io::OutputFile trace;
+    if (!trace.Open(options.trace, error)) {
         std::fprintf(stderr, "veerbird-sim: --trace: cannot write '%s': %s\n",
-                     platform::io::ExcerptPath(options.trace).c_str(), std::strerror(errno));
+                     platform::io::ExcerptPath(options.trace).c_str(), error.c_str());
         return 2;
     }
 
@@ -126,7 +124,8 @@ int main(int argc, char** argv) {
     game.Reset(FieldWidth, FieldHeight, 1.0f);
 
     std::string line;
-    for (std::uint64_t frame = 0; frame < options.frames; ++frame) {
+    bool written = true;
+    for (std::uint64_t frame = 0; written && frame < options.frames; ++frame) {
         // Unsigned arithmetic wraps modulo 2^32, as the clock does.
         const std::uint32_t clock =
             options.startMs + static_cast<std::uint32_t>(frame + 1) * options.frameMs;
@@ -135,19 +134,12 @@ int main(int argc, char** argv) {
         game.Update();
         game.Steer();
         sim::FormatTraceLine(game, frame, clock, options.ammo, line);
-        std::fwrite(line.data(), 1, line.size(), out);
+        // The first write that fails ends the run: the rest would fail as well.
+        written = trace.Write(line.data(), line.size(), error);
     }
-
-    bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-    int writeErrno = errno;
-    // The close is the last write: a full disk or a network folder may only tell it then.
-    if (!toStdout && std::fclose(out) != 0 && !failed) {
-        failed = true;
-        writeErrno = errno;
-    }
-    if (failed) {
+    if (!written || !trace.Close(error)) {
         std::fprintf(stderr, "veerbird-sim: writing the trace to '%s' failed: %s\n",
-                     platform::io::ExcerptPath(options.trace).c_str(), std::strerror(writeErrno));
+                     platform::io::ExcerptPath(options.trace).c_str(), error.c_str());
         return 1;
     }
     return 0;

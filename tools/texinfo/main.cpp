@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
         }
     }
     if (!file) return Usage();
+    if (pngPath && std::strcmp(pngPath, "-") == 0) {
+        std::fprintf(stderr,
+                     "veerbird-texinfo: --png -: standard output carries the report; "
+                     "name a file or a pipe\n");
+        return 2;
+    }
 
     std::string deviceError;
     IDirect3DDevice9* device = platform::CreateToolDevice(&deviceError);

@@ -30,9 +30,10 @@ constexpr std::uint32_t kMeshMaterialLimit = 65536;
 constexpr std::uint32_t kMeshTriangleLimit = std::uint32_t{1} << 22;
 
 // Loads a whole .X file held in memory, as D3DXLoadMeshFromXW does; `name` is the file name
-// that messages give. Damaged data returns D3DXERR_INVALIDDATA with one line on stderr
-// ("name:line: reason" for text, "name: reason (byte N)" for binary), and every out-parameter
-// null; running out of memory returns E_OUTOFMEMORY with a line. With `game`, a file beyond
+// that messages give, as it is (LoadMeshFromXFile gives its ExcerptPath). Damaged data returns
+// D3DXERR_INVALIDDATA with one line on stderr ("name:line: reason" for text, "name: reason (byte
+// N)" for binary), and every out-parameter null; running out of memory returns E_OUTOFMEMORY with
+// a line. With `game`, a file beyond
 // those limits is refused as damaged data is, the reason naming the limit and what it is for;
 // with `beyond` too, such a file is loaded all the same and the reason is put there instead.
 HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name, DWORD options,
@@ -41,8 +42,10 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
                             DWORD* numMaterials, ID3DXMesh** mesh,
                             const io::MeshLimits* game = nullptr, std::string* beyond = nullptr);
 
-// Loads the .X file at path (UTF-8) as LoadMeshFromXMemory does. Returns E_FAIL with a line when
-// the file cannot be opened or read, is not a regular file or exceeds kMeshFileLimit.
+// Loads the .X file at path (UTF-8, opened as it is) as LoadMeshFromXMemory does. Returns E_FAIL
+// with a line when the file cannot be opened or read, is not a regular file or exceeds
+// kMeshFileLimit. D3DXLoadMeshFromXW finds the game's media first (media_search.h), then loads
+// here.
 HRESULT LoadMeshFromXFile(const std::string& path, DWORD options, IDirect3DDevice9* device,
                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                           ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh,

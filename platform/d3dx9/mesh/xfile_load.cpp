@@ -12,6 +12,7 @@
 #include "platform/d3dx9/mesh/xfile.h"
 #include "platform/d3dx9/mesh/xfile_parse.h"
 #include "platform/io/input_file.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
@@ -348,19 +349,18 @@ HRESULT Build(Merged& merged, DWORD options, IDirect3DDevice9* device, ID3DXBuff
     return D3D_OK;
 }
 
-HRESULT OutOfMemory(const std::string& name) {
-    log::Error(name + ": out of memory");
+HRESULT OutOfMemory(const char* name) {
+    log::Error(log::Format("%s: out of memory", name));
     return E_OUTOFMEMORY;
 }
 
-void Report(const std::string& name, const XFileError& error, bool lineNumbers) {
+void Report(const char* name, const XFileError& error, bool lineNumbers) {
     if (lineNumbers && error.line > 0) {
-        log::Error(log::Format("%s:%ld: %s", name.c_str(), error.line, error.message.c_str()));
+        log::Error(log::Format("%s:%ld: %s", name, error.line, error.message.c_str()));
     } else if (error.offset >= 0) {
-        log::Error(
-            log::Format("%s: %s (byte %ld)", name.c_str(), error.message.c_str(), error.offset));
+        log::Error(log::Format("%s: %s (byte %ld)", name, error.message.c_str(), error.offset));
     } else {
-        log::Error(name + ": " + error.message);
+        log::Error(log::Format("%s: %s", name, error.message.c_str()));
     }
 }
 
@@ -377,9 +377,8 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
     if (numMaterials) *numMaterials = 0;
     if (mesh) *mesh = nullptr;
     if (beyond) beyond->clear();
-    const std::string shown = io::ExcerptPath(name ? name : "");
     if (!device || !mesh || (!data && size > 0)) {
-        log::Error("D3DXLoadMeshFromX: " + shown + ": invalid call");
+        log::Error(log::Format("D3DXLoadMeshFromX: %s: invalid call", name));
         return D3DERR_INVALIDCALL;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -416,19 +415,19 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
         }
         Merged merged = Merge(scene, game, beyond);
         const HRESULT hr = Build(merged, options, device, adjacency, materials, numMaterials, mesh);
-        if (hr == E_OUTOFMEMORY) return OutOfMemory(shown);
+        if (hr == E_OUTOFMEMORY) return OutOfMemory(name);
         if (FAILED(hr)) {
-            log::Error(log::Format("%s: the mesh cannot be made (0x%08x)", shown.c_str(),
+            log::Error(log::Format("%s: the mesh cannot be made (0x%08x)", name,
                                    static_cast<unsigned>(hr)));
         }
         return hr;
     } catch (const XFileError& error) {
-        Report(shown, error, text);
+        Report(name, error, text);
         return D3DXERR_INVALIDDATA;
     } catch (const std::bad_alloc&) {
-        return OutOfMemory(shown);
+        return OutOfMemory(name);
     } catch (const std::length_error&) {
-        return OutOfMemory(shown);
+        return OutOfMemory(name);
     }
 }
 
@@ -443,12 +442,14 @@ HRESULT LoadMeshFromXFile(const std::string& path, DWORD options, IDirect3DDevic
     if (mesh) *mesh = nullptr;
     std::vector<std::uint8_t> bytes;
     std::string error;
+    const std::string shown = io::ExcerptPath(path);  // every message names it so
     if (!io::ReadInputFile(path, kMeshFileLimit, bytes, error)) {
-        log::Error(io::ExcerptPath(path) + ": " + error);
+        log::Error(shown + ": " + error);
         return E_FAIL;
     }
-    return LoadMeshFromXMemory(bytes.data(), bytes.size(), path.c_str(), options, device, adjacency,
-                               materials, effectInstances, numMaterials, mesh, game, beyond);
+    return LoadMeshFromXMemory(bytes.data(), bytes.size(), shown.c_str(), options, device,
+                               adjacency, materials, effectInstances, numMaterials, mesh, game,
+                               beyond);
 }
 
 const io::GameMediaFile* GameMeshNamed(const std::string& path) {
@@ -477,8 +478,15 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         return D3DERR_INVALIDCALL;
     }
     try {
-        const std::string name = platform::io::Utf8FromWide(fileName);
-        const platform::io::GameMediaFile* game = platform::GameMeshNamed(name);
+        const std::string asked = platform::io::Utf8FromWide(fileName);
+        std::string name;
+        std::string error;
+        if (!platform::io::LocateMedia(asked, &name, &error)) {
+            platform::log::Error(platform::io::ExcerptPath(name) + ": " + error);
+            return E_FAIL;
+        }
+        // Held to the limits of the game's mesh of that name, wherever it was found.
+        const platform::io::GameMediaFile* game = platform::GameMeshNamed(asked);
         return platform::LoadMeshFromXFile(name, options, device, adjacency, materials,
                                            effectInstances, numMaterials, mesh,
                                            game ? &game->mesh : nullptr);

@@ -7,6 +7,7 @@
 
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
 namespace platform::d3dx {
@@ -76,7 +77,8 @@ class FolderFinder : public FaceFinder {
             if (found && named) {
                 log::Warn(log::Format(
                     "D3DXCreateFontW: no face \"%s\"; using the default sans face \"%s\"",
-                    request_.family.c_str(), found->name.c_str()));
+                    platform::io::Excerpt(request_.family).c_str(),
+                    platform::io::Excerpt(found->name).c_str()));
             }
         }
         if (!found) {
@@ -158,7 +160,8 @@ class FolderFinder : public FaceFinder {
         for (long index = 0; index < count; ++index) {
             FT_Face face = nullptr;
             if (FT_New_Face(library_, file.c_str(), index, &face) != 0) {
-                log::Note("ID3DXFont: FreeType cannot open " + file + "; skipped");
+                log::Note("ID3DXFont: FreeType cannot open " + platform::io::ExcerptPath(file) +
+                          "; skipped");
                 return;
             }
             count = face->num_faces;
@@ -191,9 +194,14 @@ class FolderFinder : public FaceFinder {
         match->italicFace = face.italic;
     }
 
+    // The first few folders; a whole tree of them would make a message of pages.
     std::string FolderList() const {
+        constexpr std::size_t kShown = 3;
         std::string list;
-        for (const std::string& folder : folders_) list += (list.empty() ? "" : ", ") + folder;
+        for (std::size_t i = 0; i < folders_.size() && i < kShown; ++i)
+            list += (list.empty() ? "" : ", ") + platform::io::ExcerptPath(folders_[i]);
+        if (folders_.size() > kShown)
+            list += " and " + std::to_string(folders_.size() - kShown) + " more";
         return list.empty() ? "(no folder)" : list;
     }
 

@@ -5,9 +5,18 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 
+#include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
 namespace platform::d3dx {
+
+namespace {
+
+// The largest faces (whole CJK collections) are tens of megabytes.
+constexpr std::uint64_t kFontFileLimit = std::uint64_t{256} << 20;
+
+}  // namespace
 
 std::unique_ptr<FaceSet> FaceSet::Open(const FontRequest& request, std::string* error) {
     std::unique_ptr<FaceSet> set(new FaceSet());
@@ -52,8 +61,14 @@ int FaceSet::AddFace(const FaceMatch& match, std::string* error) {
     face.family = match.family;
     face.embolden = match.embolden;
     face.oblique = italic_ && !match.italicFace;
+    // FreeType would wait for ever on a pipe that a stale font list names as a face.
+    std::string why;
+    if (!platform::io::CheckInputFile(face.file, kFontFileLimit, why)) {
+        *error = platform::io::ExcerptPath(face.file) + " " + why;
+        return -1;
+    }
     if (FT_New_Face(library_, face.file.c_str(), face.index, &face.ft) != 0) {
-        *error = "FreeType cannot open " + face.file;
+        *error = "FreeType cannot open " + platform::io::ExcerptPath(face.file);
         return -1;
     }
     if (!SizeFace(face, error)) {
@@ -62,6 +77,8 @@ int FaceSet::AddFace(const FaceMatch& match, std::string* error) {
     }
     face.hb = hb_ft_font_create_referenced(face.ft);
     hb_ft_font_set_load_flags(face.hb, LoadFlags());
+    log::Note("ID3DXFont: face \"" + platform::io::Excerpt(face.family) + "\" from " +
+              platform::io::ExcerptPath(face.file));
     faces_.push_back(std::move(face));
     return static_cast<int>(faces_.size() - 1);
 }
@@ -69,7 +86,7 @@ int FaceSet::AddFace(const FaceMatch& match, std::string* error) {
 bool FaceSet::SizeFace(OpenFace& face, std::string* error) {
     FT_Face ft = face.ft;
     if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
-        *error = face.file + " has no outlines";
+        *error = platform::io::ExcerptPath(face.file) + " has no outlines";
         return false;
     }
     // The cell is what Windows measures a font by: the OS/2 table's Win ascent and descent.
@@ -85,7 +102,7 @@ bool FaceSet::SizeFace(OpenFace& face, std::string* error) {
         averageUnits = os2->xAvgCharWidth;
     }
     if (cellUnits <= 0) {
-        *error = face.file + " has no vertical metrics";
+        *error = platform::io::ExcerptPath(face.file) + " has no vertical metrics";
         return false;
     }
     const double upem = ft->units_per_EM;
@@ -102,7 +119,7 @@ bool FaceSet::SizeFace(OpenFace& face, std::string* error) {
     const FT_F26Dot6 width = static_cast<FT_F26Dot6>(std::lround(emY * xScale * 64.0));
     const FT_F26Dot6 height = static_cast<FT_F26Dot6>(std::lround(emY * 64.0));
     if (FT_Set_Char_Size(ft, width, height, 72, 72) != 0) {
-        *error = "FreeType cannot size " + face.file;
+        *error = "FreeType cannot size " + platform::io::ExcerptPath(face.file);
         return false;
     }
     if (main) ascent_ = static_cast<int>(std::lround(ascentUnits * cellHeight_ / cellUnits));

@@ -10,6 +10,7 @@
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/image_ops.h"
 #include "platform/io/input_file.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 
@@ -19,8 +20,7 @@ namespace {
 // File names come from outside too: quoted whole (as long as a path may be), escaped.
 HRESULT Refuse(const std::string& name, const std::string& what,
                HRESULT result = D3DXERR_INVALIDDATA) {
-    log::Error("D3DXCreateTextureFromFileW: " + platform::io::ExcerptPath(name, 4096) + ": " +
-               what);
+    log::Error("D3DXCreateTextureFromFileW: " + platform::io::ExcerptPath(name) + ": " + what);
     return result;
 }
 
@@ -112,7 +112,7 @@ HRESULT Load(IDirect3DDevice9* device, const std::uint8_t* bytes, std::size_t si
                                        made.Out(), nullptr);
     if (FAILED(hr)) {
         log::Error(log::Format("D3DXCreateTextureFromFileW: %s: cannot create a %ux%u %s texture",
-                               platform::io::ExcerptPath(name, 4096).c_str(), width, height,
+                               platform::io::ExcerptPath(name).c_str(), width, height,
                                FormatName(format)));
         return hr;
     }
@@ -166,10 +166,10 @@ HRESULT D3DXCreateTextureFromFileW(IDirect3DDevice9* device, LPCWSTR fileName,
     *texture = nullptr;
     std::string name;
     try {
-        name = platform::io::Utf8FromWide(fileName);
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!platform::io::ReadInputFile(name, platform::kTextureFileLimit, bytes, error))
+        if (!platform::io::LocateMedia(platform::io::Utf8FromWide(fileName), &name, &error) ||
+            !platform::io::ReadInputFile(name, platform::kTextureFileLimit, bytes, error))
             return platform::Refuse(name, error);
         return platform::CreateTextureFromMemory(device, bytes.data(), bytes.size(), name, texture);
     } catch (const std::bad_alloc&) {

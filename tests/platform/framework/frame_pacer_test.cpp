@@ -36,6 +36,16 @@ struct Loop {
     void Frames(int count, double work) {
         for (int i = 0; i < count; ++i) Frame(work);
     }
+    // A frame that the device showed again without a swap: the present returns at once.
+    void RepeatedFrame(double work) {
+        now += work;
+        const double delay = pacer.DelayBeforePresent(now);
+        if (delay > 0.0) now += delay + oversleep;
+        const double wait = pacer.PresentedAgain(now);
+        delays.push_back(delay + wait);
+        if (wait > 0.0) now += wait + oversleep;
+        presents.push_back(now);
+    }
 };
 
 TEST(FramePacerTest, RefusedIntervalPacesAtOnceOnADriftFreeSchedule) {
@@ -139,6 +149,44 @@ TEST(FramePacerTest, StartForgetsTheLastDevicesDecision) {
     loop.pacer.Start(true, false, kPeriod);
     EXPECT_FALSE(loop.pacer.Pacing());
     EXPECT_EQ(loop.pacer.DelayBeforePresent(loop.now), 0.0);
+}
+
+// Frames shown again take a refresh each as drawn ones do, whoever holds the rate; without vsync
+// nothing waits.
+TEST(FramePacerTest, FramesShownAgainKeepTheDisplaysRate) {
+    struct Case {
+        const char* label;
+        bool vsync;
+        bool intervalRefused;
+        bool swapWaits;
+        bool paced;  // one present a refresh
+    };
+    const Case cases[] = {
+        {"the driver's swaps wait", true, false, true, true},
+        {"paced here", true, true, false, true},
+        {"no vsync", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Loop loop;
+        loop.swapWaitsForRefresh = c.swapWaits;
+        loop.pacer.Start(c.vsync, c.intervalRefused, kPeriod);
+        loop.Frames(60, 0.001);
+        const double start = loop.now;
+        const std::size_t before = loop.presents.size();
+        for (int i = 0; i < 120; ++i) loop.RepeatedFrame(0.0002);
+        const double perFrame = (loop.now - start) / 120.0;
+        if (c.paced) {
+            EXPECT_NEAR(perFrame, kPeriod, kPeriod * 0.05) << c.label;
+        } else {
+            EXPECT_LT(perFrame, kPeriod * 0.1) << c.label;
+        }
+        // Drawn frames after them keep one present a refresh, with no frame lost.
+        loop.Frames(60, 0.001);
+        if (c.paced) {
+            const double drawn = (loop.presents.back() - loop.presents[before + 119]) / 60.0;
+            EXPECT_NEAR(drawn, kPeriod, kPeriod * 0.05) << c.label;
+        }
+    }
 }
 
 TEST(FramePacerTest, RefreshPeriodFromTheDisplayRate) {

@@ -3,7 +3,11 @@
 // back-end, and where error texts go.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,6 +16,8 @@
 #include "platform/framework/dxut.h"
 #include "platform/framework/framework_host.h"
 #include "platform/framework/options.h"
+#include "platform/io/game_media.h"
+#include "platform/io/media_search.h"
 #include "platform/log/log.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/framework/device_events.h"
@@ -44,6 +50,7 @@ struct Program {
     bool visibleWhenCreated = true;
     bool showBoxes = true;
     bool noDirect3D = false;     // the back-end has no Direct3D to make
+    bool loadsMedia = false;     // each device's callbacks look for the game's media, as D3DX does
     int exitCodeAfterLoop = -1;  // what wWinMain returns, before shut-down
 };
 
@@ -54,13 +61,23 @@ FakePlatform& Platform() {
     return Fake().platform;
 }
 
+void LoadMedia(const Program& p) {
+    if (!p.loadsMedia) return;
+    for (const auto& file : platform::io::kGameMedia) {
+        std::string path, error;
+        platform::io::LocateMedia(file.name, &path, &error);
+    }
+}
 HRESULT Created(IDirect3DDevice9*, const D3DSURFACE_DESC*, void* c) {
     Of(c).events.push_back("created");
     Of(c).visibleWhenCreated = Platform().visible;
+    LoadMedia(Of(c));
     return S_OK;
 }
 HRESULT Reset(IDirect3DDevice9*, const D3DSURFACE_DESC*, void* c) {
     Of(c).events.push_back("reset");
+    // As a re-created device would load them again.
+    LoadMedia(Of(c));
     return S_OK;
 }
 void Lost(void* c) {
@@ -430,7 +447,9 @@ TEST_F(FrameworkCoreTest, VerboseOptionTurnsTheNotesOn) {
     platform::log::SetVerbose(false);
 }
 
-TEST_F(FrameworkCoreTest, ErrorTextsGoToABoxOnlyWhereOneMayBeShown) {
+// Every error reaches the terminal; a box shows it too where one may be shown, whatever the order
+// of the options on the command line.
+TEST_F(FrameworkCoreTest, ErrorTextsGoToStderrAndToABoxWhereOneMayBeShown) {
     struct Case {
         const char* label;
         bool display;
@@ -440,13 +459,15 @@ TEST_F(FrameworkCoreTest, ErrorTextsGoToABoxOnlyWhereOneMayBeShown) {
         bool box;
     };
     const Case cases[] = {
-        {"a display", true, true, true, {}, true},
-        {"no display", false, true, true, {}, false},
-        {"-noerrormsgboxes", true, true, true, {"-noerrormsgboxes"}, false},
-        {"-automation", true, true, true, {"-automation"}, false},
-        {"-headless", true, true, true, {"-headless"}, false},
-        {"the program asked for none", true, true, false, {}, false},
-        {"the box cannot be shown", true, false, true, {}, false},
+        {"a display", true, true, true, {"-width:abc"}, true},
+        {"no display", false, true, true, {"-width:abc"}, false},
+        {"-noerrormsgboxes", true, true, true, {"-noerrormsgboxes", "-width:abc"}, false},
+        {"-noerrormsgboxes after it", true, true, true, {"-width:abc", "-noerrormsgboxes"}, false},
+        {"-automation", true, true, true, {"-automation", "-width:abc"}, false},
+        {"-automation after it", true, true, true, {"-width:abc", "/Automation"}, false},
+        {"-headless", true, true, true, {"-width:abc", "-headless"}, false},
+        {"the program asked for none", true, true, false, {"-width:abc"}, false},
+        {"the box cannot be shown", true, false, true, {"-width:abc"}, false},
     };
     for (const Case& c : cases) {
         testing_support::ResetFake();
@@ -454,20 +475,68 @@ TEST_F(FrameworkCoreTest, ErrorTextsGoToABoxOnlyWhereOneMayBeShown) {
         Platform().boxesWork = c.boxesWork;
         Program p;
         p.showBoxes = c.showBoxes;
-        std::vector<std::string> args = c.args;
-        args.push_back("-width:abc");
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RunProgram(p, args), DXUT_EXIT_CALLED_INCORRECTLY) << c.label;
+        EXPECT_EQ(RunProgram(p, c.args), DXUT_EXIT_CALLED_INCORRECTLY) << c.label;
         const std::string err = testing::internal::GetCapturedStderr();
-        const bool onStderr = err.find("-width:abc") != std::string::npos;
+        EXPECT_NE(err.find("Bad option -width:abc"), std::string::npos) << c.label << ": " << err;
         ASSERT_EQ(Platform().boxes.size(), c.box ? 1u : 0u) << c.label;
-        EXPECT_EQ(onStderr, !c.box) << c.label << ": " << err;
         // The error came before the window: its box waits for the title.
         if (c.box) {
             EXPECT_EQ(Platform().boxes[0].first, "Veerbird") << c.label;
+            EXPECT_NE(err.find(Platform().boxes[0].second), std::string::npos) << c.label;
         }
         EXPECT_EQ(p.moves, 0) << c.label;
     }
+}
+
+// Media the program's loaders found nowhere are told once, in one message naming each missing
+// file and every folder searched; the game plays on without them.
+TEST_F(FrameworkCoreTest, MissingMediaAreToldOnceWithTheFoldersSearched) {
+    const std::string root = testing::TempDir() + "veerbird-media-" + std::to_string(getpid());
+    const std::string beside = root + "-beside", data = root + "-data";
+    for (const std::string& folder : {beside, data})
+        ASSERT_TRUE(std::filesystem::create_directory(folder)) << folder;
+    {
+        std::ofstream ammo(data + "/Ammo.X");  // found in the last folder: not missing
+    }
+    platform::io::SetMediaFoldersForTesting({{"/nowhere/at/all", "in the working folder"},
+                                             {beside, "beside the program"},
+                                             {data, "in the installed data folder"}});
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        bool box;
+    };
+    const Case cases[] = {
+        {"a display", {}, true},
+        {"-noerrormsgboxes before", {"-noerrormsgboxes"}, false},
+        {"-noerrormsgboxes after", {"-quitafterframe:6", "-noerrormsgboxes"}, false},
+        {"-automation", {"-automation"}, false},
+    };
+    for (const Case& c : cases) {
+        testing_support::ResetFake();
+        Platform().display = true;
+        Program p;
+        p.loadsMedia = true;
+        p.actions[1] = [] { Queue(WM_SYSKEYDOWN, VK_RETURN, 1 | kKeyAltBit); };
+        std::vector<std::string> args = {"-quitafterframe:4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunProgram(p, args), DXUT_EXIT_OK) << c.label;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_GE(p.moves, 4) << c.label << ": the game plays on";
+        ASSERT_EQ(Platform().boxes.size(), c.box ? 1u : 0u) << c.label << ", even after Alt+Enter";
+        const std::string told = c.box ? Platform().boxes[0].second : err;
+        for (const std::string& part : {std::string("Bird.X"), std::string("Skies.dds"),
+                                        std::string("/nowhere/at/all"), beside, data})
+            EXPECT_NE(told.find(part), std::string::npos) << c.label << ": " << part << "\n"
+                                                          << told;
+        EXPECT_EQ(told.find("Ammo.X"), std::string::npos) << c.label << ": " << told;
+        EXPECT_NE(err.find(told), std::string::npos) << c.label << ": not on stderr too";
+        EXPECT_EQ(err.find("media are missing"), err.rfind("media are missing")) << c.label;
+    }
+    platform::io::SetMediaFoldersForTesting({});
+    for (const std::string& folder : {beside, data}) std::filesystem::remove_all(folder);
 }
 
 TEST_F(FrameworkCoreTest, BackEndFailuresEndTheRunBeforeAnyFrame) {

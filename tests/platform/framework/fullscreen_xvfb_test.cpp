@@ -1,6 +1,7 @@
-// Full screen on a bare X server (Xvfb, no window manager): Alt+Enter covers the whole screen
-// with the window and back again, and the back buffer keeps the program's 800 by 600. Skipped,
-// visibly, where Xvfb is not installed.
+// The window on an X server of its own (Xvfb), with no window manager and with one: Alt+Enter
+// covers the whole screen and comes back to the window's size and place, the back buffer keeps
+// the program's 800 by 600, and a window asked larger than the screen is shrunk onto it. Skipped,
+// visibly, where Xvfb (or the window manager) is not installed.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -16,9 +17,15 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <thread>
+
 #include "platform/framework/dxut.h"
 #include "platform/framework/framework_host.h"
 #include "tests/platform/framework/fake_direct3d.h"
+#include "tools/xserver/x_server.h"
 
 namespace {
 
@@ -28,55 +35,6 @@ using testing_support::FakeDirect3DConfig;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 
-// An Xvfb of its own on a display number it picks, for the life of the test.
-class Xvfb {
-  public:
-    bool Start(std::string* why) {
-        int ready[2];
-        if (pipe(ready) != 0) return Why(why, "no pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            const std::string screen =
-                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            // -noreset: the server otherwise resets when its last client leaves, and a run
-            // that connects during the reset finds no display.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        if (pid_ < 0) return Why(why, "no fork");
-        // Xvfb writes its display number once it accepts clients; nothing when it fails.
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (number.empty()) return Why(why, "Xvfb did not start");
-        display_ = ":" + number;
-        return true;
-    }
-    ~Xvfb() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& Display() const { return display_; }
-
-  private:
-    static bool Why(std::string* why, const char* text) {
-        *why = text;
-        return false;
-    }
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-bool XvfbInstalled() {
-    return std::system("command -v Xvfb > /dev/null 2>&1") == 0;
-}
-
 // Where the X server has the window, whatever SDL believes.
 struct Placement {
     int x = -1;
@@ -85,13 +43,37 @@ struct Placement {
     int height = 0;
 };
 
-Placement ServerPlacement(SDL_Window* window) {
+// The window manager's frame around the window (_NET_FRAME_EXTENTS), or none.
+struct Extents {
+    long left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Extents FrameExtents(::Display* display, ::Window window) {
+    Extents e;
+    const Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (atom == None) return e;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        count == 4 && format == 32) {
+        const long* v = reinterpret_cast<const long*>(data);
+        e = {v[0], v[1], v[2], v[3]};
+    }
+    if (data) XFree(data);
+    return e;
+}
+
+Placement ServerPlacement(SDL_Window* window, Extents* extents = nullptr) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     Placement p;
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return p;
     ::Display* display = info.info.x11.display;
     XSync(display, False);
+    if (extents) *extents = FrameExtents(display, info.info.x11.window);
     ::Window root = 0;
     ::Window child = 0;
     int x = 0;
@@ -171,17 +153,29 @@ int RunProgram(ProgramRun& run, const std::vector<std::string>& args) {
     return DXUTGetExitCode();
 }
 
-class BareXServerTest : public ::testing::Test {
+// The tests below on an X server of their own: bare, or with a window manager.
+class XServerTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb)";
+        if (!xserver::XvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb)";
+        if (GetParam() && !xserver::WindowManagerInstalled())
+            GTEST_SKIP() << "no window manager to test with (apt-get install openbox)";
         std::string why;
-        ASSERT_TRUE(server_.Start(&why)) << why;
+        ASSERT_TRUE(server_.Start(kScreenWidth, kScreenHeight, GetParam(), &why)) << why;
         setenv("DISPLAY", server_.Display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         unsetenv("WAYLAND_DISPLAY");
     }
-    Xvfb server_;
+    // A window manager answers in its own time: the frames that look wait for it.
+    void Settle() const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetParam() ? 400 : 20));
+    }
+    Placement Now(Extents* extents = nullptr) const {
+        Settle();
+        return ServerPlacement(reinterpret_cast<SDL_Window*>(DXUTGetHWND()), extents);
+    }
+    xserver::XServer server_;
 };
 
 void ExpectPlacement(const Placement& p, int x, int y, int width, int height,
@@ -196,7 +190,7 @@ void ExpectPlacement(const Placement& p, int x, int y, int width, int height,
     }
 }
 
-TEST_F(BareXServerTest, AltEnterCoversTheScreenAndComesBackWithTheBackBufferUnchanged) {
+TEST_P(XServerTest, AltEnterCoversTheScreenAndComesBackWithTheBackBufferUnchanged) {
     struct Case {
         const char* label;
         std::vector<std::string> args;
@@ -215,18 +209,16 @@ TEST_F(BareXServerTest, AltEnterCoversTheScreenAndComesBackWithTheBackBufferUnch
         D3DSURFACE_DESC fullBackBuffer{};
         bool fullWindowed = true;
         run.actions[1] = [&] {
-            before = ServerPlacement(reinterpret_cast<SDL_Window*>(DXUTGetHWND()));
+            before = Now();
             PressAltEnter();
         };
         run.actions[4] = [&] {
-            full = ServerPlacement(reinterpret_cast<SDL_Window*>(DXUTGetHWND()));
+            full = Now();
             fullBackBuffer = run.backBuffer;
             fullWindowed = DXUTIsWindowed();
             PressAltEnter();
         };
-        run.actions[7] = [&] {
-            after = ServerPlacement(reinterpret_cast<SDL_Window*>(DXUTGetHWND()));
-        };
+        run.actions[7] = [&] { after = Now(); };
         std::vector<std::string> args = {"-quitafterframe:8", "-forcevsync:0"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(RunProgram(run, args), DXUT_EXIT_OK) << c.label;
@@ -237,21 +229,68 @@ TEST_F(BareXServerTest, AltEnterCoversTheScreenAndComesBackWithTheBackBufferUnch
                         std::string(c.label) + ", full screen");
         EXPECT_EQ(fullBackBuffer.Width, 800u) << c.label;
         EXPECT_EQ(fullBackBuffer.Height, 600u) << c.label;
-        ExpectPlacement(after, -1, -1, c.windowWidth, c.windowHeight,
+        ExpectPlacement(after, before.x, before.y, c.windowWidth, c.windowHeight,
                         std::string(c.label) + ", windowed again");
         EXPECT_EQ(run.backBuffer.Width, 800u) << c.label;
         EXPECT_EQ(run.backBuffer.Height, 600u) << c.label;
     }
 }
 
-TEST_F(BareXServerTest, FullScreenFromTheStartCoversTheScreen) {
+TEST_P(XServerTest, FullScreenFromTheStartCoversTheScreen) {
     ProgramRun run;
     Placement full;
-    run.actions[2] = [&] { full = ServerPlacement(reinterpret_cast<SDL_Window*>(DXUTGetHWND())); };
+    run.actions[2] = [&] { full = Now(); };
     EXPECT_EQ(RunProgram(run, {"-fullscreen", "-quitafterframe:3", "-forcevsync:0"}), DXUT_EXIT_OK);
     ExpectPlacement(full, 0, 0, kScreenWidth, kScreenHeight, "-fullscreen");
     EXPECT_EQ(run.backBuffer.Width, 800u);
     EXPECT_EQ(run.backBuffer.Height, 600u);
 }
+
+// The player moved the window (as a drag ends: the window at its new place), then went full
+// screen and back: it is where they put it, at its size.
+TEST_P(XServerTest, AWindowMovedComesBackThereAfterFullScreen) {
+    ProgramRun run;
+    Placement moved, after;
+    run.actions[1] = [&] {
+        Now();
+        SDL_SetWindowPosition(reinterpret_cast<SDL_Window*>(DXUTGetHWND()), 60, 70);
+        moved = Now();
+        PressAltEnter();
+    };
+    run.actions[3] = [&] {
+        Now();
+        PressAltEnter();
+    };
+    run.actions[5] = [&] { after = Now(); };
+    EXPECT_EQ(RunProgram(run, {"-quitafterframe:6", "-forcevsync:0"}), DXUT_EXIT_OK);
+    ExpectPlacement(moved, 60, 70, 800, 600, "moved");
+    ExpectPlacement(after, 60, 70, 800, 600, "after Alt+Enter twice");
+}
+
+// 1600 pixels wide on a 1280-wide screen: shrunk, its shape kept, and wholly on the screen with
+// its frame, title bar and buttons within reach; a line says so.
+TEST_P(XServerTest, AWindowLargerThanTheScreenIsShrunkOntoIt) {
+    ProgramRun run;
+    Placement p;
+    Extents frame;
+    run.actions[2] = [&] { p = Now(&frame); };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(run, {"-width:1600", "-height:600", "-quitafterframe:3", "-forcevsync:0"}),
+              DXUT_EXIT_OK);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is larger than the screen"), std::string::npos) << err;
+    EXPECT_GE(p.x - frame.left, 0) << p.x;
+    EXPECT_GE(p.y - frame.top, 0) << p.y;
+    EXPECT_LE(p.x + p.width + frame.right, kScreenWidth) << p.x << " + " << p.width;
+    EXPECT_LE(p.y + p.height + frame.bottom, kScreenHeight) << p.y << " + " << p.height;
+    EXPECT_GT(p.width, 1200);
+    EXPECT_LE(std::abs(p.width * 600 - p.height * 1600), 1600) << p.width << " x " << p.height;
+    EXPECT_EQ(run.backBuffer.Width, 800u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, XServerTest, ::testing::Values(false, true),
+                         [](const auto& param) {
+                             return std::string(param.param ? "WithAWindowManager" : "Bare");
+                         });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/framework/options.h"
+#include "platform/io/media_search.h"
 
 namespace {
 
@@ -106,6 +107,57 @@ TEST(OptionsTest, MalformedValuesAreRefusedWithTheArgumentNamed) {
     }
 }
 
+// A refusal does not stop the reading: the options that say where errors go hold wherever they
+// stand, and the first refusal is the one reported.
+TEST(OptionsTest, EveryArgumentIsReadAndTheFirstRefusalReported) {
+    Options options;
+    ParseResult result = ParseOptions(
+        {"-width:0", "-height:x", "-noerrormsgboxes", "-automation", "-headless"}, &options);
+    EXPECT_EQ(result.error, OptionError::kMalformed);
+    EXPECT_NE(result.message.find("-width:0"), std::string::npos) << result.message;
+    EXPECT_EQ(result.message.find("-height"), std::string::npos) << result.message;
+    EXPECT_TRUE(options.noErrorMessageBoxes);
+    EXPECT_TRUE(options.automation);
+    EXPECT_TRUE(options.headless);
+}
+
+// A value given after a space, as other programs take it, gets the colon's form as a hint.
+TEST(OptionsTest, AValueAfterASpaceGetsAHint) {
+    struct Case {
+        std::vector<std::string> args;
+        OptionError error;
+        const char* hint;  // in the message, or the one warning when accepted; "" for none
+    };
+    const Case cases[] = {
+        {{"-width", "800"}, OptionError::kMalformed, "Did you mean -width:800?"},
+        {{"/Height", "600"}, OptionError::kMalformed, "Did you mean /Height:600?"},
+        {{"-startx", "-20"}, OptionError::kMalformed, "Did you mean -startx:-20?"},
+        {{"-keys", "demo.txt"}, OptionError::kMalformed, "Did you mean -keys:demo.txt?"},
+        {{"-capture", "850:a.png"}, OptionError::kMalformed, "Did you mean -capture:850:a.png?"},
+        {{"-constantframetime", "0.016"},
+         OptionError::kNone,
+         "Did you mean -constantframetime:0.016?"},
+        {{"-width", "-height:600"}, OptionError::kMalformed, ""},
+        {{"-width"}, OptionError::kMalformed, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0];
+        Options options;
+        ParseResult result = ParseOptions(c.args, &options);
+        EXPECT_EQ(result.error, c.error) << label;
+        const std::string said = c.error == OptionError::kNone
+                                     ? (result.warnings.empty() ? "" : result.warnings[0])
+                                     : result.message;
+        if (*c.hint) {
+            EXPECT_NE(said.find(c.hint), std::string::npos) << label << ": " << said;
+            // Said once: the value is not warned about again as an argument of its own.
+            EXPECT_EQ(result.warnings.size(), c.error == OptionError::kNone ? 1u : 0u) << label;
+        } else {
+            EXPECT_EQ(said.find("Did you mean"), std::string::npos) << label << ": " << said;
+        }
+    }
+}
+
 TEST(OptionsTest, UnknownAndInertOptionsWarnOnceEach) {
     Options options;
     ParseResult result = ParseOptions({"-frobnicate", "-output:1", "-forcepurehwvp", "-forcehwvp",
@@ -172,16 +224,49 @@ TEST(OptionsTest, HelpListsTheReadmesOptionsOneLineEach) {
     ASSERT_FALSE(readme.empty()) << "no options table in README.md";
     EXPECT_EQ(help, readme);
 
+    // The options section of -help: one line each, in the same order.
     std::istringstream text(platform::framework::HelpText());
     std::string line;
-    std::getline(text, line);  // the heading
+    while (std::getline(text, line) && line.rfind("Options", 0) != 0) {
+    }
     std::size_t lines = 0;
-    while (std::getline(text, line)) {
+    while (std::getline(text, line) && !line.empty()) {
         ASSERT_LT(lines, help.size()) << line;
         EXPECT_EQ(line.find("  " + help[lines]), 0u) << line;
         ++lines;
     }
     EXPECT_EQ(lines, help.size());
+}
+
+// -help tells a player what they need without the README: the keys and the pad, where the media
+// are looked for, and what each exit code means, in words true on this platform.
+TEST(OptionsTest, HelpTellsTheKeysTheMediaAndTheExitCodesInFortyLines) {
+    platform::io::SetMediaFoldersForTesting(
+        {{"/here", "in the working folder"}, {"/games/veerbird", "beside the program"}});
+    const std::string help = platform::framework::HelpText();
+    platform::io::SetMediaFoldersForTesting({});
+    std::istringstream text(help);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(text, line); ++lines) EXPECT_LE(line.size(), 100u) << line;
+    EXPECT_LE(lines, 40u);
+    std::vector<std::string> told = {"Enter",  "arrow keys", "Escape",     "Alt+Enter",
+                                     "Pause",  "d-pad",      "left stick", "Start",
+                                     "Bird.X", "Ammo.X",     "Skies.dds",  "Exit codes"};
+#ifndef __EMSCRIPTEN__
+    told.push_back("/here");
+    told.push_back("/games/veerbird");
+#endif
+    for (int code : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12})
+        told.push_back(" " + std::to_string(code) + " ");
+    for (const std::string& part : told)
+        EXPECT_NE(help.find(part), std::string::npos) << "no \"" << part << "\" in\n" << help;
+#if defined(_WIN32)
+    const char* const untrue[] = {"OpenGL", "Mesa", "llvmpipe"};
+#else
+    const char* const untrue[] = {"Direct3D"};
+#endif
+    for (const char* word : untrue)
+        EXPECT_EQ(help.find(word), std::string::npos) << word << " in\n" << help;
 }
 
 TEST(OptionsTest, CommandLineSplitsOnBlanksAndKeepsQuotedOnesTogether) {

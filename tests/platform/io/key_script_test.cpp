@@ -57,6 +57,29 @@ TEST(KeyScript, ParsesCommentsSeparatorsAndCase) {
     EXPECT_FALSE(script.KeysAt(20).Holds(VK_ESCAPE));
 }
 
+// Notepad starts a UTF-8 file with a byte-order mark; only there is it no part of the text.
+TEST(KeyScript, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        std::string text;
+        std::size_t entries;
+    } cases[] = {
+        {bom + "0 -\n5 Enter\r\n", 2},
+        {bom + "# saved by Notepad\r\n5 Enter\r\n", 1},
+        {bom, 0},
+        {bom + "\n", 0},
+    };
+    for (const auto& c : cases) {
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(ParseKeyScript(c.text, "s.txt", script, error)) << error;
+        EXPECT_EQ(script.entries.size(), c.entries) << platform::io::Excerpt(c.text);
+        if (c.entries == 2) {
+            EXPECT_EQ(script.entries[0].frame, 0u);
+        }
+    }
+}
+
 TEST(KeyScript, EmptyOrCommentOnlyHoldsNothing) {
     for (const char* text : {"", "\n\n", "# nothing\n   # at all", "   \t  "}) {
         KeyScript script;
@@ -90,6 +113,15 @@ TEST(KeyScript, MalformedLinesNameFileAndLine) {
         {"5 +Up\n", "s.txt:1: '+' without a key"},
         {"5 Up+\n", "s.txt:1: '+' without a key"},
         {"5 Up + + Down\n", "s.txt:1: '+' without a key"},
+        // Invisible characters anywhere else are shown for what they are.
+        {"0 -\n\xEF\xBB\xBF"
+         "5 Up\n",
+         "s.txt:2: frame number '\\uFEFF5' is not a whole number"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "5 Up\n",
+         "s.txt:1: frame number '\\uFEFF5'"},
+        {"5 En\xE2\x80\x8Bter\n", "s.txt:1: unknown key 'En\\u200Bter'"},
+        {"5 \xE2\x80\xAEpU\n", "s.txt:1: unknown key '\\u202EpU'"},
     };
     for (const Case& c : cases) {
         KeyScript script;

@@ -19,6 +19,7 @@
 #include "platform/io/key_script.h"
 #include "platform/win32/host.h"
 #include "platform/win32/win32.h"
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -255,13 +256,20 @@ TEST(Sim, RefusesBadOptionsBeforeRunning) {
         {"--script '" + Fifo("pipe.txt") + "'", TempPath("pipe.txt") + ": is a named pipe"},
         {"--trace '/nonexistent-dir/t.jsonl' --script '" + good + "'",
          "veerbird-sim: --trace: cannot write '/nonexistent-dir/t.jsonl'"},
+        // A device that is not a terminal or the null device takes no trace.
+        {"--trace /dev/full", "veerbird-sim: --trace: cannot write '/dev/full': is a character"},
     };
-    if (::access("/dev/full", W_OK) == 0) {
-        // A trace that cannot be written is a failed run, even when only the close notices.
-        const SimRun full = Sim("--frames 1 --trace /dev/full");
-        EXPECT_EQ(full.status, 1);
-        EXPECT_EQ(full.err.rfind("veerbird-sim: writing the trace to '/dev/full' failed", 0), 0u)
-            << full.err;
+    {
+        // A trace that cannot be written is a failed run, even when only the close notices: a
+        // disk with room for 10 bytes takes none of the one line.
+        const std::string trace = TempPath("full.jsonl");
+        testing_support::Program sim;
+        sim.args = {VEERBIRD_SIM_PATH, "--frames", "1", "--trace", trace};
+        sim.fileSizeLimit = 10;
+        const auto full = testing_support::RunProgram(sim, 20);
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_EQ(full.messages, "veerbird-sim: writing the trace to '" + trace +
+                                     "' failed: cannot write: File too large\n");
     }
     for (const Case& c : cases) {
         const SimRun run = Sim(c.args);

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -300,7 +301,8 @@ TEST_F(XFileTest, MissingFileAndWideNames) {
 
     const std::string dir = testing::TempDir();
     const std::string path = dir + "cube-\xc3\xa9.x";
-    std::ofstream(path, std::ios::binary) << Cube().Binary();
+    // By its UTF-8 name on every system: a narrow name means the code page on Windows.
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary) << Cube().Binary();
     const std::wstring wide = std::wstring(dir.begin(), dir.end()) + L"cube-\u00e9.x";
     DWORD count = 0;
     ASSERT_EQ(D3DXLoadMeshFromXW(wide.c_str(), D3DXMESH_MANAGED, device_, nullptr, nullptr, nullptr,
@@ -309,7 +311,7 @@ TEST_F(XFileTest, MissingFileAndWideNames) {
     EXPECT_EQ(mesh->GetNumFaces(), 12u);
     EXPECT_EQ(count, 2u);
     mesh->Release();
-    std::remove(path.c_str());
+    std::filesystem::remove(std::filesystem::u8path(path));
 }
 
 // Every fuzz seed, the hostile ones among them, loads or is refused with nothing handed back.

@@ -12,6 +12,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "tests/platform/d3dx9/texture/sha256.h"
 
 namespace {
@@ -105,7 +106,8 @@ TEST_F(ConformanceDds, EveryOtherFileIsRefusedWithAMessageNamingIt) {
         std::string message = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
         EXPECT_EQ(texture, nullptr);
-        EXPECT_NE(message.find(row.file), std::string::npos) << message;
+        EXPECT_NE(message.find(platform::io::ExcerptPath(DdsDir() + row.file)), std::string::npos)
+            << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line expected: " << message;
         if (texture) texture->Release();
         ++checked;

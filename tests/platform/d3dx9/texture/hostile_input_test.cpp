@@ -23,6 +23,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "tests/platform/d3dx9/texture/child_load.h"
 #include "tests/platform/d3dx9/texture/dds_builder.h"
 #include "tests/platform/d3dx9/texture/image_builders.h"
@@ -243,7 +244,8 @@ TEST_F(HostileTextureInput, EachIsRefusedWithALineInBoundedTimeAndMemory) {
             << "child ended by signal " << outcome.signal << "; stderr: " << outcome.message;
         EXPECT_EQ(outcome.hr, D3DXERR_INVALIDDATA);
         EXPECT_FALSE(outcome.textureLeft);
-        EXPECT_NE(outcome.message.find(c.path), std::string::npos) << outcome.message;
+        EXPECT_NE(outcome.message.find(platform::io::ExcerptPath(c.path)), std::string::npos)
+            << outcome.message;
         EXPECT_NE(outcome.message.find(c.messagePart), std::string::npos) << outcome.message;
         EXPECT_EQ(outcome.message.find('\n'), outcome.message.size() - 1) << outcome.message;
         EXPECT_LT(outcome.cpuSeconds, kMostCpuSeconds);

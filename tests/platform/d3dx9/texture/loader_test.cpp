@@ -14,6 +14,7 @@
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/d3dx9/texture/texture_loader.h"
 #include "platform/io/input_file.h"
+#include "platform/io/wide_text.h"
 #include "tests/platform/d3dx9/texture/dds_builder.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -323,7 +324,7 @@ TEST_F(TextureLoaderTest, MissingUnreadableOrForeignFilesAreInvalidDataWithOneLi
         std::string message = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
         EXPECT_EQ(texture_, nullptr);
-        EXPECT_NE(message.find(c.path), std::string::npos) << message;
+        EXPECT_NE(message.find(platform::io::ExcerptPath(c.path)), std::string::npos) << message;
         EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     }
@@ -375,7 +376,7 @@ TEST_F(TextureLoaderTest, FuzzFindingsAreRefused) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(LoadFile(path), D3DXERR_INVALIDDATA);
         std::string message = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(platform::io::ExcerptPath(path)), std::string::npos) << message;
         EXPECT_NE(message.find(finding.messagePart), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     }

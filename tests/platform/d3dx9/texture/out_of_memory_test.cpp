@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/io/wide_text.h"
 #include "tests/platform/d3dx9/texture/child_load.h"
 #include "tests/platform/d3dx9/texture/image_builders.h"
 
@@ -33,8 +34,9 @@ TEST(TextureOutOfMemory, IsARefusalWithALineNotAnAbort) {
     ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal << ": " << outcome.message;
     EXPECT_EQ(outcome.hr, E_OUTOFMEMORY) << outcome.message;
     EXPECT_FALSE(outcome.textureLeft);
-    EXPECT_NE(outcome.message.find(std::string(path) + ": not enough memory to load it"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.message.find(platform::io::ExcerptPath(path) + ": not enough memory to load it"),
+        std::string::npos)
         << outcome.message;
     EXPECT_EQ(outcome.message.find('\n'), outcome.message.size() - 1) << outcome.message;
 #endif
