@@ -15,7 +15,7 @@ class PlayScene {
     // Loads the scene from mediaDir (the loaders open files by bare name, so it enters the
     // folder for that). ok() is false, with a reason, when there is no device or no media.
     explicit PlayScene(const char* mediaDir);
-    // Releases the scene, then the device; the globals point nowhere again.
+    // Releases the scene, then the device.
     ~PlayScene();
     PlayScene(const PlayScene&) = delete;
     PlayScene& operator=(const PlayScene&) = delete;

@@ -50,7 +50,7 @@ void ReportMissingMedia() {
     for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
     std::string folders;
     for (const io::MediaFolder& folder : io::MediaFolders())
-        folders += "  " + folder.role + ": " + io::ExcerptPath(folder.path) + "\n";
+        folders += "  " + folder.role + ": " + io::ExcerptPath(folder.path, 4096) + "\n";
     Report("The game's media are missing: " + names + ".\nLooked for them\n" + folders +
            "The game runs without them: put them in one of these folders and start it again.");
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 
 namespace platform::io {
 
@@ -23,37 +23,27 @@ struct MeshLimits {
 struct GameMediaFile {
     const char* name;  // the bare name the game opens
     MediaKind kind;
-    MeshLimits mesh;  // meshes only
+    // Meshes: chosen so that a play frame with both meshes at their limits costs at most ten
+    // times a frame with our own media on a machine without a GPU (llvmpipe); the figures are in
+    // the README and docs/mesh-limits.md, and veerbird-bench prints them.
+    MeshLimits mesh;
+    // Textures: the largest side the game accepts, in pixels. The managed texture keeps a copy
+    // of its full mip chain and the driver another: at 8192 a side in A8R8G8B8 that is 2 x 341
+    // MiB, more than a game may take; 4096 (2 x 85 MiB) is also what most Direct3D 9 hardware
+    // allowed.
+    unsigned maxTextureSide;
 };
 
-// Chosen so that a play frame with both meshes at their limits costs at most ten times a frame
-// with our own media on a machine without a GPU (llvmpipe); the figures are in the README and
-// veerbird-bench prints them.
 inline constexpr GameMediaFile kGameMedia[] = {
-    {"Bird.X", MediaKind::Mesh, {1024, 32, 6.0f, "the bird"}},
-    {"Ammo.X", MediaKind::Mesh, {256, 0, 2.0f, "the ammo"}},
-    {"Skies.dds", MediaKind::Texture, {}},
+    {"Bird.X", MediaKind::Mesh, {1024, 32, 6.0f, "the bird"}, 0},
+    {"Ammo.X", MediaKind::Mesh, {256, 0, 2.0f, "the ammo"}, 0},
+    {"Skies.dds", MediaKind::Texture, {}, 4096},
 };
 
-// The entry of the game's file called `name` (a bare name, compared as the platform compares
-// file names), or null.
-inline const GameMediaFile* FindGameMedia(std::string_view name) {
-    for (const GameMediaFile& file : kGameMedia) {
-        const std::string_view own = file.name;
-        bool same = own.size() == name.size();
-        for (std::size_t i = 0; same && i < own.size(); ++i) {
-#if defined(_WIN32)
-            // Windows file names ignore case: "bird.x" opens the game's Bird.X.
-            const auto lower = [](char c) {
-                return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-            };
-            same = lower(own[i]) == lower(name[i]);
-#else
-            same = own[i] == name[i];
-#endif
-        }
-        if (same) return &file;
-    }
+// The entry of the name the game opens, or null for any other name (a path included).
+inline const GameMediaFile* FindGameMedia(const char* name) {
+    for (const GameMediaFile& file : kGameMedia)
+        if (std::strcmp(file.name, name) == 0) return &file;
     return nullptr;
 }
 

@@ -2,11 +2,13 @@
 // started it, and in a message box when it was started with no console at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/framework/options.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/win32/types.h"
 
@@ -14,10 +16,24 @@ namespace {
 
 constexpr DWORD kPatience = 30000;  // ms: Wine starts a process slowly on a loaded machine
 
-// The game's -help, as the framework writes it.
+// The game's -help, as the framework writes it for the game: the media line names the game's
+// folder, not this test's.
+std::string ExpectedHelp() {
+    std::vector<platform::io::MediaFolder> folders = platform::io::MediaFolders();
+    std::string game = VEERBIRD_EXE;
+    std::replace(game.begin(), game.end(), '/', '\\');
+    game.erase(game.find_last_of('\\'));
+    for (platform::io::MediaFolder& folder : folders)
+        if (folder.role == "beside the program") folder.path = game;
+    platform::io::SetMediaFoldersForTesting(folders);
+    std::string text = platform::framework::HelpText();
+    platform::io::SetMediaFoldersForTesting({});
+    return text;
+}
+
 std::vector<std::string> HelpLines() {
     std::vector<std::string> lines;
-    std::istringstream text(platform::framework::HelpText());
+    std::istringstream text(ExpectedHelp());
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
 }
@@ -199,7 +215,7 @@ TEST(HelpTest, WithNoConsoleABoxShowsTheText) {
     EXPECT_EQ(platform::io::Utf8FromWide(box.caption.c_str()), "Veerbird");
     std::string text = platform::io::Utf8FromWide(box.text.c_str());
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
-    EXPECT_EQ(TrimRight(text), TrimRight(platform::framework::HelpText()));
+    EXPECT_EQ(TrimRight(text), TrimRight(ExpectedHelp()));
     EXPECT_EQ(code, 0) << "the game did not end once the box was closed";
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
 #include "game/game.h"
 #include "platform/d3d9/recording_device.h"
 #include "platform/io/game_media.h"
@@ -26,8 +25,6 @@ class MediaTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        GameInstance = nullptr;
-        CameraInstance = nullptr;
         game_.reset();
         if (device_) device_->Release();
         EXPECT_EQ(liveBefore_, platform::LiveObjectCount()) << "objects left alive";
@@ -162,12 +159,10 @@ TEST_F(MediaTest, PlayFrameDrawsEveryAmmoRecordAndEachBirdSubset) {
     game_->Reset(800, 800, 1);
     Camera camera;
     camera.Pitch(1.5f);
-    GameInstance = game_.get();
-    CameraInstance = &camera;
     auto meshDraws = [&](int state) {
         game_->state = state;
         device_->ClearCalls();
-        RenderFrame(device_, 0, 0, nullptr);
+        RenderFrame(device_, *game_, camera);
         int draws = 0;
         for (const std::string& line : device_->Calls()) {
             if (line.rfind("DrawIndexedPrimitive ", 0) == 0) ++draws;

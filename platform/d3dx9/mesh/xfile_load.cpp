@@ -459,7 +459,7 @@ const io::GameMediaFile* GameMeshNamed(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
 #endif
     const io::GameMediaFile* file =
-        io::FindGameMedia(slash == std::string::npos ? path : path.substr(slash + 1));
+        io::FindGameMedia(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
     return file && file->kind == io::MediaKind::Mesh ? file : nullptr;
 }
 
