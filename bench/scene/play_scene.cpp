@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 
 #include "game/field.h"
 #include "platform/gl/capture.h"
@@ -71,6 +72,7 @@ PlayScene::PlayScene(const char* mediaDir) {
 
 PlayScene::~PlayScene() {
     game_.ReleaseScene();
+    other_.ReleaseScene();
     if (device_) device_->Release();
 }
 
@@ -102,6 +104,25 @@ void PlayScene::GameFrame(DWORD ms) {
     game_.Steer();
     RenderFrame(device_, game_, camera_);
     device_->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string PlayScene::LoadOtherMeshes(const char* mediaDir) {
+    if (!device_) return "no device";
+    {
+        EnterFolder folder(mediaDir);
+        if (!folder.entered()) return std::string("cannot enter ") + mediaDir;
+        other_.LoadScene(device_);
+    }
+    if (!other_.birdMesh || !other_.ammoMesh)
+        return std::string("the meshes did not load from ") + mediaDir;
+    return "";
+}
+
+void PlayScene::SwapMeshes() {
+    std::swap(game_.birdMesh, other_.birdMesh);
+    std::swap(game_.birdMaterials, other_.birdMaterials);
+    std::swap(game_.ammoMesh, other_.ammoMesh);
+    std::swap(game_.ammoMaterials, other_.ammoMaterials);
 }
 
 }  // namespace bench

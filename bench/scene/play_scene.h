@@ -34,9 +34,16 @@ class PlayScene {
     // A whole frame as the framework runs it: Update, Steer, RenderFrame, Present.
     void GameFrame(DWORD ms);
 
+    // Loads Bird.X and Ammo.X from mediaDir beside the scene's own meshes, as the game loads
+    // them; "" when both loaded, otherwise why not.
+    std::string LoadOtherMeshes(const char* mediaDir);
+    // Trades the scene's meshes for the other ones; a second call trades them back.
+    void SwapMeshes();
+
   private:
     IDirect3DDevice9* device_ = nullptr;
     Game game_;
+    Game other_;  // holds the other meshes
     Camera camera_;
     std::string error_;
 };
