@@ -1,8 +1,10 @@
 #include "app/callbacks.h"
 
 #include "app/globals.h"
+#include "game/field.h"
 #include "game/game.h"
 #include "render/camera.h"
+#include "render/render_frame.h"
 
 bool AcceptDevice(D3DCAPS9* caps, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
                   bool /*windowed*/, void* /*userContext*/) {
@@ -22,8 +24,8 @@ HRESULT DeviceCreated(IDirect3DDevice9* device, const D3DSURFACE_DESC* /*backBuf
     GameInstance = new Game();
     CameraInstance = new Camera();
     GameInstance->LoadScene(device);
-    GameInstance->Reset(FieldWidth, FieldHeight, 1.0f);
-    CameraInstance->Pitch(1.5f);
+    GameInstance->Reset(FieldWidth, FieldHeight, kAmmoSpeed);
+    CameraInstance->Pitch(kOverheadPitch);
     return S_OK;
 }
 
@@ -35,6 +37,11 @@ HRESULT DeviceReset(IDirect3DDevice9* /*device*/, const D3DSURFACE_DESC* /*backB
 void AdvanceFrame(double /*time*/, float /*elapsedTime*/, void* /*userContext*/) {
     GameInstance->Update();
     GameInstance->Steer();
+}
+
+void RenderFrame(IDirect3DDevice9* device, double /*time*/, float /*elapsedTime*/,
+                 void* /*userContext*/) {
+    RenderFrame(device, *GameInstance, *CameraInstance);
 }
 
 LRESULT HandleMessage(HWND /*window*/, UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/,

@@ -1,10 +1,9 @@
-// The game's four globals, used only on the main-loop thread.
+// The one Game and the one Camera, made and deleted with the device; used only on the main-loop
+// thread. The field's size, the other two of the game's globals, is the rules' (game/field.h).
 #pragma once
 
 class Game;
 class Camera;
 
-extern int FieldWidth;
-extern int FieldHeight;
 extern Game* GameInstance;
 extern Camera* CameraInstance;

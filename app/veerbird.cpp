@@ -1,27 +1,20 @@
 // The entry point: registers the callbacks, sets the framework up, opens the window and the
 // device, and runs the main loop.
 #include "app/callbacks.h"
+#include "app/registration.h"
 #include "platform/framework/entry.h"
-#include "render/render_frame.h"
+#include "render/layout.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPWSTR /*commandLine*/,
                     int /*showCommand*/) {
-    DXUTSetCallbackD3D9DeviceAcceptable(AcceptDevice, nullptr);
-    DXUTSetCallbackD3D9DeviceCreated(DeviceCreated, nullptr);
-    DXUTSetCallbackD3D9DeviceReset(DeviceReset, nullptr);
-    DXUTSetCallbackD3D9FrameRender(RenderFrame, nullptr);
-    DXUTSetCallbackD3D9DeviceLost(DeviceLost, nullptr);
-    DXUTSetCallbackD3D9DeviceDestroyed(DeviceDestroyed, nullptr);
-    DXUTSetCallbackDeviceChanging(AcceptDeviceSettings, nullptr);
-    DXUTSetCallbackMsgProc(HandleMessage, nullptr);
-    DXUTSetCallbackFrameMove(AdvanceFrame, nullptr);
+    RegisterCallbacks(kGameCallbacks, nullptr);
 
     // Failures here are reported by the framework and make the main loop return at once.
     DXUTInit(true, true, nullptr, false);
     DXUTSetHotkeyHandling(true, true, true);
     DXUTSetCursorSettings(true, true);
     DXUTCreateWindow(L"Veerbird", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
-    DXUTCreateDevice(true, 800, 600);
+    DXUTCreateDevice(true, kBackBufferWidth, kBackBufferHeight);
 
     DXUTMainLoop(nullptr);
     return DXUTGetExitCode();

@@ -50,6 +50,10 @@ set(VEERBIRD_FONT_FILES
     /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
     /usr/share/fonts/truetype/nanum/NanumGothic.ttf)
 
+# The game's copyright line, from LICENSE: the Windows programs' version information and the
+# installer carry it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE VEERBIRD_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+
 # The exit code of a test program in which something skipped and nothing failed.
 set(VEERBIRD_SKIP_CODE 77)
 # Other projects' .X and DDS test files, read in place by the loaders' conformance tests, which

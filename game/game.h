@@ -1,5 +1,5 @@
-// The one Game: the simulation (bird, ammo table, clocks, state machine) and, as members defined
-// in render/, the scene resources and draws.
+// The one Game: the simulation (bird, ammo table, clocks, state machine) and the scene handles it
+// owns. The scene is loaded and drawn by members defined in render/; the rules release it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ class Game {
   public:
     // Two banks of this many projectiles each.
     static constexpr std::int32_t kAmmoPerWave = 256;
+    // The bird's hit box reaches this far in +x and +y from its position.
+    static constexpr std::int32_t kBirdBoxWidth = 14;
+    static constexpr std::int32_t kBirdBoxHeight = 15;
 
     // Title state, every render handle null; the only allocation is the ammo table.
     Game();
@@ -44,15 +47,17 @@ class Game {
     // Turns the bird's heading towards each arrow key held, once per frame in every state.
     void Steer();
 
-    // Scene resources and draws (render/).
+    // Scene resources: loaded by render/; released here, the destructor's first step, with each
+    // handle that is not null released and nulled.
     void LoadScene(IDirect3DDevice9* device);
     void ReleaseScene();
-    void DrawGround(IDirect3DDevice9* device);
-    void DrawAmmo(IDirect3DDevice9* device);
-    void DrawBird(IDirect3DDevice9* device);
-    void DrawTimeText();
-    void DrawResultText();
-    void DrawTitleText();
+    // The draws (render/): they read the simulation and never write it.
+    void DrawGround(IDirect3DDevice9* device) const;
+    void DrawAmmo(IDirect3DDevice9* device) const;
+    void DrawBird(IDirect3DDevice9* device) const;
+    void DrawTimeText() const;
+    void DrawResultText() const;
+    void DrawTitleText() const;
 
     // Simulation.
     Bird bird;

@@ -3,6 +3,10 @@
 
 #include "platform/d3dx9/d3dx9.h"
 
+// The one tilt the game gives its camera, in radians: a little short of a right angle, so the
+// view looks down just off the vertical, leaning towards +z.
+constexpr float kOverheadPitch = 1.5f;
+
 class Camera {
   public:
     // right (1, 0, 0), up (0, 1, 0), look (0, 0, 1), eye at the origin: the identity view.

@@ -4,6 +4,7 @@
 
 #include "game/game.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "render/layout.h"
 
 namespace {
 
@@ -17,12 +18,11 @@ void SetWorld(IDirect3DDevice9* device, const D3DXMATRIX& scaling, float x, floa
 
 }  // namespace
 
-void Game::DrawGround(IDirect3DDevice9* device) {
+void Game::DrawGround(IDirect3DDevice9* device) const {
     if (!groundMesh) return;
-    // The quad spans -1..1; this lays it over the 800 x 800 field.
     D3DXMATRIX scaling;
-    D3DXMatrixScaling(&scaling, 400, 1, 400);
-    SetWorld(device, scaling, 400, 400);
+    D3DXMatrixScaling(&scaling, kGroundHalfSize, 1, kGroundHalfSize);
+    SetWorld(device, scaling, kGroundHalfSize, kGroundHalfSize);
     device->SetMaterial(&groundMaterial);
     device->SetTexture(0, groundTexture);
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
@@ -31,10 +31,10 @@ void Game::DrawGround(IDirect3DDevice9* device) {
 
 // Drawn with whatever stage 0 holds: the sky, bound by DrawGround just before. An Ammo.X with
 // no material has nothing to draw it with and is left out (our loader always gives one).
-void Game::DrawAmmo(IDirect3DDevice9* device) {
+void Game::DrawAmmo(IDirect3DDevice9* device) const {
     if (!ammoMesh || ammoMaterials.empty()) return;
     D3DXMATRIX scaling;
-    D3DXMatrixScaling(&scaling, 2, 2, 2);
+    D3DXMatrixScaling(&scaling, kAmmoMeshScale, kAmmoMeshScale, kAmmoMeshScale);
     // Every record, parked ones included.
     for (std::size_t i = 0; i < ammo.size(); ++i) {
         SetWorld(device, scaling, ammo[i].position.x, ammo[i].position.y);
@@ -44,12 +44,12 @@ void Game::DrawAmmo(IDirect3DDevice9* device) {
     }
 }
 
-void Game::DrawBird(IDirect3DDevice9* device) {
+void Game::DrawBird(IDirect3DDevice9* device) const {
     if (!birdMesh) return;
-    // position is the corner of the 14 x 15 hit box; the mesh stands 7 units in from it.
     D3DXMATRIX scaling;
-    D3DXMatrixScaling(&scaling, 2, 2, 2);
-    SetWorld(device, scaling, bird.position.x + 7.0f, bird.position.y + 7.0f);
+    D3DXMatrixScaling(&scaling, kBirdMeshScale, kBirdMeshScale, kBirdMeshScale);
+    SetWorld(device, scaling, bird.position.x + kBirdMeshOffsetX,
+             bird.position.y + kBirdMeshOffsetY);
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     device->SetTexture(0, nullptr);
     DWORD subsets = 0;

@@ -2,10 +2,12 @@
 // state that every frame relies on. Results are not checked: a missing resource stays null and
 // its draw is skipped.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "game/game.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "render/layout.h"
 
 namespace {
 
@@ -24,6 +26,22 @@ constexpr GroundVertex kGroundVertices[4] = {
 };
 // Both triangles clockwise seen from above, so counter-clockwise culling keeps them.
 constexpr DWORD kGroundIndices[6] = {0, 1, 3, 0, 3, 2};
+constexpr DWORD kGroundFaces = std::size(kGroundIndices) / 3;
+constexpr DWORD kGroundVertexCount = std::size(kGroundVertices);
+
+// The projection: 1.57 rather than pi/2 on purpose, and the aspect of the back buffer asked for
+// (4:3), not of the one the framework gives.
+constexpr float kFieldOfView = 1.57f;
+constexpr float kAspect =
+    static_cast<float>(kBackBufferWidth) / static_cast<float>(kBackBufferHeight);
+constexpr float kNearPlane = 1.0f;
+constexpr float kFarPlane = 10000.0f;
+
+// The font of every screen text: cell height and average width in pixels, and weight 1 rather
+// than FW_NORMAL, which selects the face's regular weight either way.
+constexpr INT kFontHeight = 24;
+constexpr UINT kFontWidth = 10;
+constexpr UINT kFontWeight = 1;
 
 // Loads one .X file as the scene wants it: managed, optimised, its materials copied out.
 // A file that cannot be loaded leaves mesh null and materials empty.
@@ -73,7 +91,8 @@ void Game::LoadScene(IDirect3DDevice9* device) {
     LoadMesh(device, L"Bird.X", &birdMesh, &birdMaterials, false);
     LoadMesh(device, L"Ammo.X", &ammoMesh, &ammoMaterials, true);
 
-    D3DXCreateMeshFVF(2, 4, D3DXMESH_32BIT, D3DFVF_XYZ | D3DFVF_TEX1, device, &groundMesh);
+    D3DXCreateMeshFVF(kGroundFaces, kGroundVertexCount, D3DXMESH_32BIT, D3DFVF_XYZ | D3DFVF_TEX1,
+                      device, &groundMesh);
     if (groundMesh) FillGround(groundMesh);
 
     std::memset(&groundMaterial, 0, sizeof(groundMaterial));
@@ -103,13 +122,12 @@ void Game::LoadScene(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
 
-    // Fixed 4:3 for the 800 x 600 back buffer; 1.57 rather than pi/2 on purpose.
     D3DXMATRIX projection;
-    D3DXMatrixPerspectiveFovLH(&projection, 1.57f, 4.0f / 3.0f, 1.0f, 10000.0f);
+    D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, kAspect, kNearPlane, kFarPlane);
     device->SetTransform(D3DTS_PROJECTION, &projection);
 
-    // Weight 1, not FW_NORMAL: the face's regular weight either way.
-    D3DXCreateFontW(device, 24, 10, 1, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial", &font);
+    D3DXCreateFontW(device, kFontHeight, kFontWidth, kFontWeight, 0, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial",
+                    &font);
     D3DXCreateSprite(device, &sprite);
 }

@@ -1,16 +1,20 @@
 #include "render/render_frame.h"
 
-#include "app/globals.h"
 #include "game/game.h"
 #include "render/camera.h"
 
-void RenderFrame(IDirect3DDevice9* device, double /*time*/, float /*elapsedTime*/,
-                 void* /*userContext*/) {
-    Game& game = *GameInstance;
-    Camera& camera = *CameraInstance;
+namespace {
 
-    // 150 above the bird and 5 behind it, so the tilted view centres just ahead of it.
-    camera.SetPosition(D3DXVECTOR3(game.bird.position.x, 150, game.bird.position.y - 5.0f));
+// The eye is this high above the bird and this far behind it, so the tilted view centres just
+// ahead of it.
+constexpr float kEyeHeight = 150.0f;
+constexpr float kEyeBehind = 5.0f;
+
+}  // namespace
+
+void RenderFrame(IDirect3DDevice9* device, const Game& game, Camera& camera) {
+    camera.SetPosition(
+        D3DXVECTOR3(game.bird.position.x, kEyeHeight, game.bird.position.y - kEyeBehind));
     D3DXMATRIX view;
     device->SetTransform(D3DTS_VIEW, camera.GetViewMatrix(&view));
 

@@ -39,41 +39,32 @@ const D3DXCOLOR textColor(1, 1, 1, 1);
 
 constexpr DWORD kSpriteFlags = D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE;
 
-RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom) {
-    RECT r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
-}
-
 }  // namespace
 
 // Without a font or a sprite (their creation failed) the texts are simply not shown.
-void Game::DrawTimeText() {
+void Game::DrawTimeText() const {
     if (!font || !sprite) return;
     sprite->Begin(kSpriteFlags);
-    timeRect = MakeRect(10, 10, 200, 40);
+    timeRect = kTimeTextRect;
     wsprintfW(timeText, kTimeTextFormat, RunningSeconds(timeGetTime(), startTime));
     font->DrawTextW(sprite, timeText, -1, &timeRect, DT_NOCLIP, textColor);
     sprite->End();
 }
 
-void Game::DrawResultText() {
+void Game::DrawResultText() const {
     if (!font || !sprite) return;
     sprite->Begin(kSpriteFlags);
-    resultRect = MakeRect(0, 350, 800, 600);
+    resultRect = kCentredTextRect;
     const FinalTime result = ResultTime(shotDownTime, startTime);
     wsprintfW(resultText, kResultTextFormat, result.seconds, result.milliseconds);
     font->DrawTextW(sprite, resultText, -1, &resultRect, DT_NOCLIP | DT_CENTER, textColor);
     sprite->End();
 }
 
-void Game::DrawTitleText() {
+void Game::DrawTitleText() const {
     if (!font || !sprite) return;
     sprite->Begin(kSpriteFlags);
-    titleRect = MakeRect(0, 350, 800, 600);
+    titleRect = kCentredTextRect;
     wsprintfW(titleText, kTitleTextFormat);
     font->DrawTextW(sprite, titleText, -1, &titleRect, DT_NOCLIP | DT_CENTER, textColor);
     sprite->End();

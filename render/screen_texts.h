@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win32/types.h"
+#include "render/layout.h"
 
 namespace screen_texts {
 
@@ -15,6 +16,11 @@ constexpr const wchar_t* kTimeTextFormat = L"기록 %d";
 constexpr const wchar_t* kResultTextFormat =
     L"격추당했습니다!\n당신의 기록 : %4d.%3d\n[엔터키를 누르세요]";
 constexpr const wchar_t* kTitleTextFormat = L"Veerbird!\n[시작하려면 엔터키를 누르세요]";
+
+// Their rectangles in back-buffer pixels: the time at the top left; the title and the result
+// centred, line by line, from 350 down to the bottom of the back buffer.
+constexpr RECT kTimeTextRect = {10, 10, 200, 40};
+constexpr RECT kCentredTextRect = {0, 350, kBackBufferWidth, kBackBufferHeight};
 
 // Whole seconds from startTime to the clock reading now (the exact unsigned count, not rounded
 // to float first), truncated.

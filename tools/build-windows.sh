@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows package on Linux: the libraries from Debian's source packages (cached,
 # tools/deps/build.sh), then the game, its tools and its windowless tests with mingw-w64, into
-# BUILD_DIR (default build-windows) and BUILD_DIR/veerbird-VERSION-windows-x64.zip.
+# BUILD_DIR (default build-windows), BUILD_DIR/veerbird-VERSION-windows-x64.zip and its
+# installer of the same files, BUILD_DIR/veerbird-VERSION-setup.exe (docs/windows.md).
 #   bash tools/build-windows.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -15,4 +16,4 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEERBIRD_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
   -DVEERBIRD_DEPS_PREFIX="$cache/windows/prefix" -DVEERBIRD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
-ls "$build"/veerbird-*-windows-x64.zip
+ls "$build"/veerbird-*-windows-x64.zip "$build"/veerbird-*-setup.exe

@@ -7,9 +7,9 @@
   const toPlay = 'veerbird-replay-play';
   const replayFile = '/replay.journal';
   const canvas = document.getElementById('canvas');
-  const bar = document.getElementById('bar');
-  const message = document.getElementById('message');
-  const say = text => { if (message) message.textContent = text; };
+  const actions = document.getElementById('actions');  // the page's buttons
+  const note = document.getElementById('note');
+  const say = text => { if (note) note.textContent = text; };
 
   function stored(kind) {
     try { return localStorage.getItem(kept[kind]); } catch (e) { return null; }
@@ -25,7 +25,7 @@
     b.tabIndex = -1;  // the keys stay the game's
     b.textContent = label;
     b.addEventListener('click', onClick);
-    bar.appendChild(b);
+    actions.appendChild(b);
     return b;
   }
 
@@ -53,8 +53,18 @@
     }, e => say('The replay ' + file.name + ' could not be read: ' + e.message));
   }
 
-  // The game's side (platform/framework/web_main.cpp): each game as it ends, and at the end.
+  // A journal's longest game, in ms, from its footer's results.
+  function longest(text) {
+    let most = -1;
+    for (const m of (text || '').matchAll(/^game \S+ start=(\S+) shotdown=(\S+)$/gm))
+      most = Math.max(most, parseFloat(m[2]) - parseFloat(m[1]));
+    return most;
+  }
+
+  // The game's side (platform/framework/web_main.cpp): each game as it ends, and at the end. A
+  // run's best replaces the one kept only when it is longer, as the page plays run after run.
   Module.veerbirdReplay = function (kind, text) {
+    if (kind === 'best' && longest(stored('best')) > longest(text)) return;
     try {
       localStorage.setItem(kept[kind], text);
     } catch (e) {
@@ -63,7 +73,7 @@
     showButtons();
   };
 
-  if (bar) {
+  if (actions) {
     buttons.last = button('Save last replay', () => save('last'));
     buttons.best = button('Save best replay', () => save('best'));
     const picker = document.createElement('input');
@@ -71,7 +81,7 @@
     picker.accept = '.replay,.journal,.txt';
     picker.hidden = true;
     picker.addEventListener('change', () => play(picker.files[0]));
-    bar.appendChild(picker);
+    actions.appendChild(picker);
     button('Play a replay…', () => picker.click());
     showButtons();
   }

@@ -1,11 +1,8 @@
 #include "bench/app/floor_comparison.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <vector>
 
+#include "bench/app/frame_timing.h"
 #include "bench/floor/floor_renderer.h"
 #include "bench/floor/from_game.h"
 #include "platform/gl/gl_device.h"
@@ -14,32 +11,11 @@ namespace bench {
 
 namespace {
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
-// Up to the frame's last pixel: each context's rendering drained before the other's starts, so
-// neither is charged for the other's.
-template <typename Frame>
-double Time(Frame frame) {
-    const auto start = std::chrono::steady_clock::now();
-    frame();
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Time, with the process's CPU seconds over the same span in *cpu.
 template <typename Frame>
 double TimeWithCpu(Frame frame, double* cpu) {
     const double before = ProcessCpuSeconds();
-    const double seconds = Time(frame);
+    const double seconds = TimeToLastPixel(frame);
     *cpu = ProcessCpuSeconds() - before;
     return seconds;
 }
@@ -73,9 +49,9 @@ FloorComparison CompareWithFloor(PlayScene& scene, DWORD& clock, int rounds,
     const int warmUp = 20;
     for (int i = 0; i < warmUp + rounds; ++i) {
         gl->MakeCurrent();
-        const double g = Time([&] { scene.EmptyFrame(); });
+        const double g = TimeToLastPixel([&] { scene.EmptyFrame(); });
         floor.MakeCurrent();
-        const double f = Time([&] { floor.EmptyFrame(); });
+        const double f = TimeToLastPixel([&] { floor.EmptyFrame(); });
         if (i < warmUp) continue;
         gameEmpty.push_back(g);
         floorEmpty.push_back(f);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/app/floor_comparison.h"
+#include "bench/app/largest_meshes.h"
 #include "bench/app/program_runs.h"
 #include "bench/app/recording_cost.h"
 #include "bench/app/screen_costs.h"
@@ -262,6 +263,15 @@ int main(int argc, char** argv) {
         floor = bench::CompareWithFloor(*scene, clock, options.quick ? 100 : 1000, floorScene);
     if (!floor.error.empty())
         std::fprintf(stderr, "veerbird-bench: the floor: %s\n", floor.error.c_str());
+    // In the state the floor's frames were drawn in, so its projectiles in view are the same.
+    bench::LargestMeshes largest;
+    largest.error = "no scene";
+    if (scene->ok()) {
+        largest = bench::CompareLargestMeshes(*scene, clock, options.quick ? 30 : 200,
+                                              VEERBIRD_MEDIA_DIR);
+    }
+    if (!largest.error.empty())
+        std::fprintf(stderr, "veerbird-bench: the largest meshes: %s\n", largest.error.c_str());
 
     // Allocations of whole frames once warm; waves come and go as in play.
     const int countedFrames = options.quick ? 100 : 400;
@@ -346,6 +356,11 @@ int main(int argc, char** argv) {
     } else {
         std::printf("%-34s not measured\n", "Title beside play");
     }
+    std::printf("\n%-34s %11s %11s %7s\n", "Largest meshes allowed (same state)", "largest", "own",
+                "ratio");
+    std::snprintf(label, sizeof label, "Play, ammo %u, bird %u in %u", largest.ammoTriangles,
+                  largest.birdTriangles, largest.birdSubsets);
+    PrintBesideFloor(label, largest.largest, largest.own, 10.0);
     benchmark::Shutdown();
     return scene == nullptr && startUp >= 0 && gameOk ? 0 : 2;
 }

@@ -26,7 +26,7 @@ void Frame(PlayScene& scene, DWORD ms, long number, platform::io::JournalRecorde
     game.Steer();
     if (recorder) recorder->Moved(events.Moved(game));
     if (recorder) recorder->Render();
-    RenderFrame(scene.device(), 0, 0, nullptr);
+    RenderFrame(scene.device(), game, scene.camera());
     scene.device()->Present(nullptr, nullptr, nullptr, nullptr);
     if (recorder) recorder->EndFrame();
 }

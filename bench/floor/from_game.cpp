@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/dxt.h"
 #include "platform/win32/win32.h"
+#include "render/layout.h"
 #include "render/screen_texts.h"
 
 namespace floor_bench {
@@ -118,24 +119,25 @@ FloorFrame FrameFromGame(Game& game, IDirect3DDevice9* device, DWORD now) {
         frame.ammo.push_back(a.position.x);
         frame.ammo.push_back(a.position.y);
     }
-    frame.bird[0] = game.bird.position.x + 7.0f;
-    frame.bird[1] = game.bird.position.y + 7.0f;
+    frame.bird[0] = game.bird.position.x + kBirdMeshOffsetX;
+    frame.bird[1] = game.bird.position.y + kBirdMeshOffsetY;
 
     // The time text's box as the font measures it, shared by its glyphs (spaces draw none).
     WCHAR text[screen_texts::kTimeTextSize];
     wsprintfW(text, screen_texts::kTimeTextFormat,
               screen_texts::RunningSeconds(now, game.startTime));
-    RECT box{10, 10, 200, 40};
+    RECT box = screen_texts::kTimeTextRect;
     if (game.font) game.font->DrawTextW(nullptr, text, -1, &box, DT_CALCRECT | DT_NOCLIP, 0);
     int glyphs = 0;
     for (const WCHAR* c = text; *c; ++c) glyphs += *c != L' ';
     if (glyphs == 0) return frame;
     const float width = static_cast<float>(std::max<LONG>(box.right - box.left, glyphs));
     const float height = static_cast<float>(std::max<LONG>(box.bottom - box.top, 1));
-    float x = 10;
+    float x = static_cast<float>(screen_texts::kTimeTextRect.left);
+    const float top = static_cast<float>(screen_texts::kTimeTextRect.top);
     for (const WCHAR* c = text; *c; ++c) {
         if (*c == L' ') continue;
-        frame.glyphs.insert(frame.glyphs.end(), {x, 10.0f, width / glyphs, height});
+        frame.glyphs.insert(frame.glyphs.end(), {x, top, width / glyphs, height});
         x += width / glyphs;
     }
     return frame;

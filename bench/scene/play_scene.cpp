@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 
-#include "app/globals.h"
+#include "game/field.h"
 #include "platform/gl/capture.h"
 #include "platform/gl/frame_repeat.h"
 #include "platform/gl/offscreen.h"
 #include "platform/win32/host.h"
+#include "render/layout.h"
 #include "render/render_frame.h"
 
 namespace bench {
@@ -36,7 +38,7 @@ class EnterFolder {
 }  // namespace
 
 PlayScene::PlayScene(const char* mediaDir) {
-    device_ = platform::gl::CreateOffscreenDevice(800, 600);
+    device_ = platform::gl::CreateOffscreenDevice(kBackBufferWidth, kBackBufferHeight);
     if (!device_) {
         error_ = "no offscreen OpenGL 3.3 device";
         return;
@@ -58,22 +60,19 @@ PlayScene::PlayScene(const char* mediaDir) {
         error_ = std::string("the scene did not load from ") + mediaDir;
         return;
     }
-    game_.Reset(800, 800, 1.0f);
+    game_.Reset(FieldWidth, FieldHeight, kAmmoSpeed);
     game_.LaunchWave();
     game_.LaunchWave();
     game_.state = Playing;
     game_.startTime = 1000.0f;
     game_.lastStepTime = 1000.0f;
     game_.bird.energy = INT_MAX / 2;  // hits do not end the run
-    camera_.Pitch(1.5f);
-    GameInstance = &game_;
-    CameraInstance = &camera_;
+    camera_.Pitch(kOverheadPitch);
 }
 
 PlayScene::~PlayScene() {
-    GameInstance = nullptr;
-    CameraInstance = nullptr;
     game_.ReleaseScene();
+    other_.ReleaseScene();
     if (device_) device_->Release();
 }
 
@@ -95,7 +94,7 @@ void PlayScene::EmptyFrame() {
 
 void PlayScene::PlayFrame(DWORD ms) {
     win32host::SetFixedTime(ms);
-    RenderFrame(device_, 0, 0, nullptr);
+    RenderFrame(device_, game_, camera_);
     device_->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -103,8 +102,27 @@ void PlayScene::GameFrame(DWORD ms) {
     win32host::SetFixedTime(ms);
     game_.Update();
     game_.Steer();
-    RenderFrame(device_, 0, 0, nullptr);
+    RenderFrame(device_, game_, camera_);
     device_->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string PlayScene::LoadOtherMeshes(const char* mediaDir) {
+    if (!device_) return "no device";
+    {
+        EnterFolder folder(mediaDir);
+        if (!folder.entered()) return std::string("cannot enter ") + mediaDir;
+        other_.LoadScene(device_);
+    }
+    if (!other_.birdMesh || !other_.ammoMesh)
+        return std::string("the meshes did not load from ") + mediaDir;
+    return "";
+}
+
+void PlayScene::SwapMeshes() {
+    std::swap(game_.birdMesh, other_.birdMesh);
+    std::swap(game_.birdMaterials, other_.birdMaterials);
+    std::swap(game_.ammoMesh, other_.ammoMesh);
+    std::swap(game_.ammoMaterials, other_.ammoMaterials);
 }
 
 }  // namespace bench

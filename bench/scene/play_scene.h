@@ -15,7 +15,7 @@ class PlayScene {
     // Loads the scene from mediaDir (the loaders open files by bare name, so it enters the
     // folder for that). ok() is false, with a reason, when there is no device or no media.
     explicit PlayScene(const char* mediaDir);
-    // Releases the scene, then the device; the globals point nowhere again.
+    // Releases the scene, then the device.
     ~PlayScene();
     PlayScene(const PlayScene&) = delete;
     PlayScene& operator=(const PlayScene&) = delete;
@@ -24,6 +24,7 @@ class PlayScene {
     const std::string& error() const { return error_; }
     IDirect3DDevice9* device() const { return device_; }
     Game& game() { return game_; }
+    Camera& camera() { return camera_; }
     // The adapter description (the GL renderer), for the report.
     std::string Renderer() const;
 
@@ -34,9 +35,16 @@ class PlayScene {
     // A whole frame as the framework runs it: Update, Steer, RenderFrame, Present.
     void GameFrame(DWORD ms);
 
+    // Loads Bird.X and Ammo.X from mediaDir beside the scene's own meshes, as the game loads
+    // them; "" when both loaded, otherwise why not.
+    std::string LoadOtherMeshes(const char* mediaDir);
+    // Trades the scene's meshes for the other ones; a second call trades them back.
+    void SwapMeshes();
+
   private:
     IDirect3DDevice9* device_ = nullptr;
     Game game_;
+    Game other_;  // holds the other meshes
     Camera camera_;
     std::string error_;
 };

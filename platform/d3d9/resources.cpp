@@ -155,7 +155,8 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
     }
     std::size_t offset = 0;
     if (rect) {
-        bool blocks = DescribeFormat(format_).blockCompressed;
+        const FormatInfo* info = FindFormat(format_);
+        bool blocks = info && info->blockCompressed;
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
             rect->top >= rect->bottom || static_cast<UINT>(rect->right) > l.width ||
             static_cast<UINT>(rect->bottom) > l.height ||

@@ -206,7 +206,7 @@ HRESULT StateDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
                                width, height, pool));
         return D3DERR_INVALIDCALL;
     }
-    if (!DescribeFormat(format).supported) {
+    if (!IsTextureFormat(format)) {
         log::Error(log::Format("IDirect3DDevice9::CreateTexture: format %s (%u) not supported",
                                FormatName(format), format));
         return D3DERR_INVALIDCALL;

@@ -5,6 +5,7 @@
 // (CreateWindow, Sleep) so a Win32 back-end can include windows.h.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,13 @@ class Backend {
     // A modal error box with the caption; false when none could be shown (the core then writes
     // the text to stderr). Any time; the window may not exist yet.
     virtual bool ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+    // -help's text where this platform's player reads it: stdout, or a box with the caption
+    // where the program has no stdout (Windows, started from a shortcut). Any time, also before
+    // Start.
+    virtual void ShowHelp(const std::string& /*caption*/, const std::string& text) {
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+    }
 
     // Opens the window, hidden. Once, after Start. False with a reason in *error.
     virtual bool OpenWindow(const WindowRequest& request, std::string* error) = 0;
@@ -118,8 +126,9 @@ class Backend {
     // Sleeps between frame steps; only the desktop loop calls it, never a step.
     virtual void Rest(double seconds) = 0;
 
-    // Where the platform owns the main loop (a browser's animation frames): runs pass once per
-    // frame until it returns false, then finish, and never returns. False where the core loops
+    // Where the platform owns the main loop (a browser's animation frames): has pass run once
+    // per frame until it returns false, then finish, and returns true at once; the program's
+    // entry then returns to the platform, which runs the frames. False where the core loops
     // itself.
     virtual bool RunOwnLoop(bool (*pass)(), void (*finish)()) {
         static_cast<void>(pass);

@@ -1,5 +1,4 @@
 // The exported calls that set the framework up, run it and shut it down.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -90,12 +89,12 @@ HRESULT DXUTInit(bool parseCommandLine, bool showMsgBoxOnError, const WCHAR* ext
                                                                  : DXUT_EXIT_CALLED_INCORRECTLY,
                     DXUTERR_INVALIDCALL, parsed.message);
     if (s.options.help) {
-        std::fputs(HelpText().c_str(), stdout);
-        std::fflush(stdout);
         // The run ends here with code 0: every later call returns at once, as after a failure,
         // so no window or display is needed.
         f.loop.failed = true;
         f.loop.quitting = true;
+        f.reporting.helpPending = true;
+        if (f.reporting.titleKnown) ReportPending();
         return S_FALSE;
     }
     if (s.options.verbose) platform::log::SetVerbose(true);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/framework/framework_state.h"
+#include "platform/framework/options.h"
 #include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
@@ -21,6 +22,10 @@ HRESULT Fail(int exitCode, HRESULT result, const std::string& text) {
 
 void ReportPending() {
     Framework& f = Instance();
+    if (f.reporting.helpPending) {
+        f.reporting.helpPending = false;
+        PlatformBackend().ShowHelp(f.reporting.title, HelpText());
+    }
     if (f.reporting.pendingError.empty()) return;
     std::string text;
     text.swap(f.reporting.pendingError);

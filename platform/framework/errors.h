@@ -12,7 +12,7 @@ namespace platform::framework {
 // quit, and text reported (at once, or when the window title is known). Returns result.
 HRESULT Fail(int exitCode, HRESULT result, const std::string& text);
 
-// Reports the waiting error text, if any (Report).
+// Reports the waiting error text, if any (Report). Shows -help's text first when it waits.
 void ReportPending();
 
 // Tells the player text on standard error and, where one may be shown, in a box with the window

@@ -56,12 +56,13 @@ struct Setup {
     long liveObjectsAtStart = 0;
 };
 
-// Errors found before the window has a title wait for it: it is the boxes' caption.
+// Errors and -help found before the window has a title wait for it: it is the boxes' caption.
 struct Reporting {
     std::string title = "Direct3D Window";
     bool titleKnown = false;
     std::string pendingError;
     bool mediaReported = false;  // the missing media are told once a run
+    bool helpPending = false;
 };
 
 struct DeviceState {

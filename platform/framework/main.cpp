@@ -8,28 +8,13 @@
 #include "platform/framework/framework_host.h"
 
 #ifdef _WIN32
-#include <cstdio>
-
+#include "platform/framework/win32_console.h"
 #include "platform/io/wide_text.h"
-
-namespace {
-
-// A GUI program has no console of its own: started from one, it writes its help and its
-// messages there, unless they are redirected already.
-void UseParentConsole() {
-    const bool outMissing = GetStdHandle(STD_OUTPUT_HANDLE) == nullptr;
-    const bool errMissing = GetStdHandle(STD_ERROR_HANDLE) == nullptr;
-    if (!(outMissing || errMissing) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (outMissing) (void)std::freopen("CONOUT$", "w", stdout);
-    if (errMissing) (void)std::freopen("CONOUT$", "w", stderr);
-}
-
-}  // namespace
 
 // mingw-w64's start-up calls wmain (with -municode) in a GUI program too, so the framework's
 // start and shut-down wrap the program's wWinMain the same way on every platform.
 int wmain(int argc, wchar_t** argv) {
-    UseParentConsole();
+    platform::framework::ConnectStandardStreams();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(platform::io::Utf8FromWide(argv[i]));
 #else

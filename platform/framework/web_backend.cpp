@@ -1,15 +1,15 @@
-// The browser back-end: the page's canvas and its keyboard events, the animation frame as the
-// main loop, the Fullscreen API, the page's message element for error boxes, and the
-// browser's monotonic clock.
+// The browser back-end: the page's canvas, the keyboard's events, the page's touch controls and
+// the Gamepad API's pads, the animation frame as the main loop, the page's full screen, the page
+// for error boxes, and the browser's monotonic clock.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstring>
 #include <deque>
 #include <string>
 
 #include "platform/framework/backend.h"
 #include "platform/framework/dxut.h"
+#include "platform/framework/web_input.h"
 #include "platform/framework/web_page.h"
 #include "platform/gl/capture.h"
 #include "platform/gl/gl_context.h"
@@ -18,33 +18,17 @@ namespace platform::framework {
 
 namespace {
 
-// The virtual key of a KeyboardEvent.code, or 0 for keys the framework does not hear.
-int VirtualKeyFromCode(const char* code) {
-    struct Key {
-        const char* code;
-        int vk;
-    };
-    static constexpr Key kKeys[] = {
-        {"Enter", VK_RETURN},         {"NumpadEnter", VK_RETURN},
-        {"Escape", VK_ESCAPE},        {"ArrowLeft", VK_LEFT},
-        {"ArrowRight", VK_RIGHT},     {"ArrowUp", VK_UP},
-        {"ArrowDown", VK_DOWN},       {"Space", VK_SPACE},
-        {"Pause", VK_PAUSE},          {"ShiftLeft", VK_SHIFT},
-        {"ShiftRight", VK_SHIFT},     {"ControlLeft", VK_CONTROL},
-        {"ControlRight", VK_CONTROL}, {"AltLeft", VK_MENU},
-        {"AltRight", VK_MENU},        {"F2", VK_F2},
-    };
-    for (const Key& k : kKeys)
-        if (std::strcmp(code, k.code) == 0) return k.vk;
-    return 0;
-}
-
 class WebBackend final : public Backend {
   public:
     bool Start(bool /*headless*/, std::string* /*error*/) override {
-        if (started_) return true;
-        started_ = true;
+        // A run after the page's "play again" starts as the page's first did.
+        input_.ReleaseAll();
+        pending_.clear();
+        frameShown_ = false;
+        fullScreenAsked_ = false;
         startSeconds_ = emscripten_get_now() / 1000.0;
+        if (listening_) return true;
+        listening_ = true;
         // On the window, so that keys reach the game wherever the page's focus is; the game's
         // keys do not scroll the page nor reach the browser.
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnKey);
@@ -52,18 +36,20 @@ class WebBackend final : public Backend {
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnFocus);
         emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnFocus);
         emscripten_set_visibilitychange_callback(this, true, &OnVisibility);
+        emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true,
+                                                 &OnFullScreenChange);
         return true;
     }
 
     void Stop() override {
-        std::memset(held_, 0, sizeof held_);
+        input_.ReleaseAll();
         pending_.clear();
     }
 
     bool HasDisplay() override { return true; }
 
     bool ShowErrorBox(const std::string& caption, const std::string& text) override {
-        ShowPageMessage(caption + ": " + text);
+        ShowPageError(caption + ": " + text);
         return true;
     }
 
@@ -78,23 +64,11 @@ class WebBackend final : public Backend {
     void ConcealWindow() override {}
 
     void ApplyWindowMode(const WindowMode& mode) override {
-        // The canvas keeps the back buffer's size; the page scales it, aspect kept.
+        // The canvas keeps the back buffer's size in both modes; the page scales it, aspect
+        // kept, in the page and in full screen alike.
         emscripten_set_canvas_element_size(platform::gl::PageCanvas()->selector, 800, 600);
-        if (!mode.windowed) {
-            EmscriptenFullscreenStrategy strategy{};
-            strategy.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_ASPECT;
-            strategy.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_NONE;
-            strategy.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
-            // Browsers grant full screen only inside a key or click handler: the request waits
-            // for the next one (the release of Alt+Enter).
-            emscripten_request_fullscreen_strategy(platform::gl::PageCanvas()->selector, true,
-                                                   &strategy);
-        } else {
-            EmscriptenFullscreenChangeEvent state{};
-            if (emscripten_get_fullscreen_status(&state) == EMSCRIPTEN_RESULT_SUCCESS &&
-                state.isFullscreen)
-                emscripten_exit_fullscreen();
-        }
+        fullScreenAsked_ = !mode.windowed;
+        SetPageFullScreen(fullScreenAsked_);
     }
 
     bool PollMessage(WindowMessage* message) override {
@@ -104,14 +78,12 @@ class WebBackend final : public Backend {
         return true;
     }
 
-    bool KeyHeld(int virtualKey) override {
-        return virtualKey >= 0 && virtualKey < 256 && held_[virtualKey];
-    }
+    bool KeyHeld(int virtualKey) override { return input_.Held(virtualKey); }
 
     IDirect3D9* CreateDirect3D() override { return Direct3DCreate9(D3D_SDK_VERSION); }
 
     std::string NoDirect3DText() override {
-        return "Could not initialize Direct3D 9: this browser gives the page no WebGL 2.";
+        return "This browser gives the page no WebGL 2 context.";
     }
 
     std::string ReferenceDeviceNote() override {
@@ -122,6 +94,15 @@ class WebBackend final : public Backend {
 
     void DeviceReady(IDirect3DDevice9* device, bool framesRead) override {
         platform::gl::KeepBackBufferReadable(device, framesRead);
+    }
+
+    HRESULT PresentFrame(IDirect3DDevice9* device) override {
+        const HRESULT hr = device->Present(nullptr, nullptr, nullptr, nullptr);
+        if (SUCCEEDED(hr) && !frameShown_) {
+            frameShown_ = true;
+            TellPageFrameShown();
+        }
+        return hr;
     }
 
     HRESULT WriteCapture(IDirect3DDevice9* device, const std::string& path) override {
@@ -145,19 +126,21 @@ class WebBackend final : public Backend {
     bool RunOwnLoop(bool (*pass)(), void (*finish)()) override {
         pass_ = pass;
         finish_ = finish;
-        if (PageStepsByHand()) {
-            // The page's test hook calls veerbird_step once per frame.
-            emscripten_exit_with_live_runtime();
-        } else {
+        // Without the page's test hook, the animation frame calls Step; either way the run goes
+        // on from the browser's frames once the entry has returned.
+        if (!PageStepsByHand()) {
             looping_ = true;
-            emscripten_set_main_loop_arg(&OnAnimationFrame, this, 0, true);
+            emscripten_set_main_loop_arg(&OnAnimationFrame, this, 0, false);
         }
-        return true;  // not reached: both unwind to the browser
+        return true;
     }
+
+    bool Running() const { return pass_ != nullptr; }
 
     // One frame; false once the run has ended.
     bool Step() {
         if (!pass_) return false;
+        input_.SamplePads();
         if (pass_()) return true;
         pass_ = nullptr;
         if (looping_) emscripten_cancel_main_loop();
@@ -167,15 +150,28 @@ class WebBackend final : public Backend {
         return false;
     }
 
+    void SetTouch(int keys) { input_.SetTouch(keys); }
+
+    // The page's own full-screen button: what Alt+Enter does, so that the framework's mode and
+    // the page's stay one.
+    void ToggleFullScreen() {
+        if (!Running()) return;
+        pending_.push_back({WM_SYSKEYDOWN, VK_RETURN, 1 | kKeyAltBit});
+        pending_.push_back(
+            {WM_SYSKEYUP, VK_RETURN, 1 | kKeyAltBit | kKeyWasDownBit | kKeyReleasedBit});
+    }
+
   private:
     static void OnAnimationFrame(void* self) { static_cast<WebBackend*>(self)->Step(); }
 
     static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* self) {
         auto* backend = static_cast<WebBackend*>(self);
+        // Between runs the keys are the page's (its "play again").
+        if (!backend->Running()) return false;
         const int vk = VirtualKeyFromCode(event->code);
         if (vk == 0) return false;  // the browser's own keys (F5, F12, Tab) stay the browser's
         const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-        backend->held_[vk] = down;
+        backend->input_.SetKey(vk, down);
         const bool alt = event->altKey || vk == VK_MENU;
         LPARAM lParam = 1;
         if (vk >= VK_LEFT && vk <= VK_DOWN) lParam |= kKeyExtendedBit;
@@ -194,6 +190,7 @@ class WebBackend final : public Backend {
     // the passes go on from a timer (which the browser may slow down), drawing nothing.
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
         auto* backend = static_cast<WebBackend*>(self);
+        if (!backend->Running()) return false;
         if (event->hidden) {
             backend->pending_.push_back({WM_SIZE, SIZE_MINIMIZED, 0});
             if (backend->looping_) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 10);
@@ -206,9 +203,10 @@ class WebBackend final : public Backend {
 
     static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
         auto* backend = static_cast<WebBackend*>(self);
+        if (!backend->Running()) return false;
         if (type == EMSCRIPTEN_EVENT_BLUR) {
             // Keys released while the page had no focus never reach it.
-            std::memset(backend->held_, 0, sizeof backend->held_);
+            backend->input_.ReleaseKeyboard();
             backend->pending_.push_back({WM_KILLFOCUS, 0, 0});
             backend->pending_.push_back({WM_ACTIVATEAPP, FALSE, 0});
         } else {
@@ -218,11 +216,22 @@ class WebBackend final : public Backend {
         return false;
     }
 
-    bool started_ = false;
+    // The browser left full screen by itself (Escape, a back gesture): the framework follows,
+    // as after Alt+Enter.
+    static EM_BOOL OnFullScreenChange(int, const EmscriptenFullscreenChangeEvent* event,
+                                      void* self) {
+        auto* backend = static_cast<WebBackend*>(self);
+        if (!event->isFullscreen && backend->fullScreenAsked_) backend->ToggleFullScreen();
+        return false;
+    }
+
+    WebInput input_;
+    bool listening_ = false;
     double startSeconds_ = 0.0;
-    bool held_[256] = {};
     std::deque<WindowMessage> pending_;
-    bool looping_ = false;  // the animation frame runs the loop (not the page's hook)
+    bool frameShown_ = false;
+    bool fullScreenAsked_ = false;  // the framework's last mode was full screen
+    bool looping_ = false;          // the animation frame runs the loop (not the page's hook)
     bool (*pass_)() = nullptr;
     void (*finish_)() = nullptr;
 };
@@ -238,9 +247,23 @@ Backend& PlatformBackend() {
     return Web();
 }
 
+bool RunGoesOn() {
+    return Web().Running();
+}
+
 }  // namespace platform::framework
 
 // The page's hook for stepping by hand: one frame per call; 0 once the run has ended.
 extern "C" EMSCRIPTEN_KEEPALIVE int veerbird_step() {
     return platform::framework::Web().Step() ? 1 : 0;
+}
+
+// The page's touch controls: the keys they hold now, as TouchKeys bits.
+extern "C" EMSCRIPTEN_KEEPALIVE void veerbird_touch(int keys) {
+    platform::framework::Web().SetTouch(keys);
+}
+
+// The page's full-screen button.
+extern "C" EMSCRIPTEN_KEEPALIVE void veerbird_toggle_full_screen() {
+    platform::framework::Web().ToggleFullScreen();
 }

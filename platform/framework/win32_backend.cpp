@@ -1,5 +1,5 @@
 // The Windows back-end: a Win32 window and its message queue, the real Direct3D 9, message
-// boxes, the keyboard through GetAsyncKeyState and the performance counter.
+// boxes, the keyboard through GetAsyncKeyState, pads through XInput and the performance counter.
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -11,7 +11,9 @@
 #include "platform/framework/backend.h"
 #include "platform/framework/frame_pacer.h"
 #include "platform/framework/icon.h"
+#include "platform/framework/win32_console.h"
 #include "platform/framework/window_fit.h"
+#include "platform/framework/xinput_pads.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/png/png_file.h"
@@ -84,6 +86,7 @@ class Win32Backend final : public Backend {
         timeBeginPeriod(1);
         periodSet_ = true;
         QueryPerformanceFrequency(&frequency_);
+        pads_ = XInputPads(LoadXInputReader());
         return true;
     }
 
@@ -97,6 +100,7 @@ class Win32Backend final : public Backend {
         if (periodSet_) timeEndPeriod(1);
         periodSet_ = false;
         pending_.clear();
+        pads_ = XInputPads();
         fullScreen_ = false;
         placedX_.reset();
         placedY_.reset();
@@ -111,6 +115,20 @@ class Win32Backend final : public Backend {
         const std::wstring wideText = platform::io::WideFromUtf8(text);
         return MessageBoxW(window_, wideText.c_str(), wideCaption.c_str(),
                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND) != 0;
+    }
+
+    void ShowHelp(const std::string& caption, const std::string& text) override {
+        const StandardOutput output = StandardOutputTarget();
+        if (output == StandardOutput::kNowhere) {
+            const std::wstring wideCaption = platform::io::WideFromUtf8(caption);
+            const std::wstring wideText = platform::io::WideFromUtf8(text);
+            MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(),
+                        MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+            return;
+        }
+        // The shell showed its next prompt as the program started: begin on a line of its own.
+        if (output == StandardOutput::kParentConsole) std::fputs("\n", stdout);
+        Backend::ShowHelp(caption, text);
     }
 
     bool OpenWindow(const WindowRequest& request, std::string* error) override {
@@ -194,7 +212,11 @@ class Win32Backend final : public Backend {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (pending_.empty()) return false;
+        if (pending_.empty()) {
+            // The queue is drained once a frame: the pads are read with it.
+            pads_.Poll(Seconds());
+            return false;
+        }
         *message = pending_.front();
         pending_.pop_front();
         return true;
@@ -202,7 +224,7 @@ class Win32Backend final : public Backend {
 
     bool KeyHeld(int virtualKey) override {
         // The system's own, not the script-aware one of win32.h.
-        return ((GetAsyncKeyState)(virtualKey)&0x8000) != 0;
+        return ((GetAsyncKeyState)(virtualKey)&0x8000) != 0 || pads_.Held(virtualKey);
     }
 
     IDirect3D9* CreateDirect3D() override { return Direct3DCreate9(D3D_SDK_VERSION); }
@@ -469,6 +491,7 @@ class Win32Backend final : public Backend {
     std::optional<int> placedX_;  // the client's top-left before full screen
     std::optional<int> placedY_;
     LARGE_INTEGER frequency_{};
+    XInputPads pads_;
     // Messages the window procedure received and the framework has not taken yet.
     std::deque<WindowMessage> pending_;
 };

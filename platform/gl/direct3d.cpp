@@ -95,9 +95,7 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP)) return D3DERR_NOTAVAILABLE;
         if ((usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !BackBufferFormat(format))
             return D3DERR_NOTAVAILABLE;
-        const bool supported =
-            DescribeFormat(format).supported && TextureFormatFor(format, driver_.s3tc).supported;
-        return supported ? D3D_OK : D3DERR_NOTAVAILABLE;
+        return TextureFormatFor(format, driver_.s3tc).supported ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {

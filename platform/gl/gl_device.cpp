@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/d3d9/formats.h"
 #include "platform/d3d9/placement.h"
 #include "platform/gl/backend_objects.h"
 #include "platform/log/log.h"
@@ -32,10 +33,6 @@ void ClearDepth(float z) {
 #else
     glClearDepth(z);
 #endif
-}
-
-bool HasAlpha(D3DFORMAT format) {
-    return format == D3DFMT_A8R8G8B8;
 }
 
 }  // namespace
@@ -155,7 +152,8 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     backWidth_ = params.BackBufferWidth;
     backHeight_ = params.BackBufferHeight;
     hasDepth_ = params.EnableAutoDepthStencil != FALSE;
-    backBufferAlpha_ = HasAlpha(params.BackBufferFormat);
+    const FormatInfo* backBuffer = FindFormat(params.BackBufferFormat);
+    backBufferAlpha_ = backBuffer && backBuffer->alpha;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     // BGRA, as window surfaces are: Present's copy then needs no conversion, and a driver can
     // copy the rows instead of drawing them. Without alpha in the format, alpha stays 1.

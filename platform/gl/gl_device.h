@@ -14,6 +14,7 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/recorded_draw.h"
 #include "platform/gl/shaders.h"
+#include "platform/gl/texture_formats.h"
 #include "platform/gl/vertex_input.h"
 #include "platform/gl/window.h"
 
@@ -186,8 +187,13 @@ class GlDevice final : public StateDevice {
     void MarkIndexBuffer(GLuint name);
     // Stage 0's texture made current in GL; false for a format the driver cannot take.
     bool PrepareTexture();
-    // One level of a compressed texture as the driver decodes it, RGBA8 in upload_.
-    void DecodeWithDriver(GLenum compressedFormat, const Texture::Level& level);
+    // A level decoded to RGBA8 on the CPU, by DecodeTexels or (driverDecodes, a compressed GL
+    // format) by the driver, and handed over in strips through upload_ as the format `to`.
+    void UploadDecoded(D3DFORMAT format, const Texture::Level& level, GLint glLevel,
+                       const GlTextureFormat& to, GLenum driverDecodes);
+    // width x rows texels of compressed blocks as the driver decodes them, RGBA8 in upload_.
+    void DecodeWithDriver(GLenum compressedFormat, const std::uint8_t* blocks, UINT width,
+                          UINT rows, std::size_t bytes);
 
     // Snapshots (draw_snapshot.cpp).
     // s from the current state; SamplerFor may make a sampler.
@@ -279,7 +285,7 @@ class GlDevice final : public StateDevice {
     std::vector<std::uint8_t> stagedIndices_;
     bool snapshotValid_ = false;          // snapshots_.back() matches the current state
     ViewProjectionCache viewProjection_;  // for the culling
-    std::vector<std::uint8_t> upload_;    // scratch for DXT decoding
+    std::vector<std::uint8_t> upload_;    // a strip of texels decoded on the CPU
     // Frames presented and not yet drawn: Present waits for the oldest beyond these.
     static constexpr int kFramesInFlight = 3;
     GLsync frameFences_[kFramesInFlight] = {};

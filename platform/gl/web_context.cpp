@@ -22,7 +22,8 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE AsHandle(NativeContext context) {
     return static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(context));
 }
 
-// The page's context, made on first use.
+// The page's context, made on first use. The page's loader (web/loader.js) asks for it first,
+// with these attributes, so that the browser sets it up while the game's files arrive.
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE PageContext(std::string* error) {
     if (pageContext > 0) return pageContext;
     EmscriptenWebGLContextAttributes attributes;

@@ -117,4 +117,46 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
     return true;
 }
 
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::Open(const std::string& path, std::uint64_t limit, std::string& error) {
+    if (fd_ >= 0) ::close(fd_);
+    FileStatus info{};
+    fd_ = OpenInput(path, limit, info, error);
+    if (fd_ < 0) return false;
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    FileIdentity identity;
+    if (IdentityOf(fd_, info, identity)) RememberInput(identity);
+    return true;
+}
+
+bool InputFile::ReadAt(std::uint64_t offset, void* out, std::size_t count, std::string& error) {
+    // Input files are held to a few hundred MiB: a long reaches any offset in them.
+    if (fd_ < 0 || offset > size_ || count > size_ - offset ||
+        ::lseek(fd_, static_cast<long>(offset), SEEK_SET) != static_cast<long>(offset)) {
+        error = "cannot read: the file ends before what it declares";
+        return false;
+    }
+    auto* at = static_cast<std::uint8_t*>(out);
+    while (count > 0) {
+        const auto got =
+            ::read(fd_, at, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        // Shorter than fstat said: it shrank while being read.
+        if (got == 0) {
+            error = "cannot read: the file shrank while being read";
+            return false;
+        }
+        at += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 }  // namespace platform::io

@@ -27,6 +27,29 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<std
 // or a device.
 bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error);
 
+// A regular file opened with ReadInputFile's checks, for a reader that takes it in pieces and
+// holds no more of it than the piece at hand.
+class InputFile {
+  public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens path; false with a message in error (naming no file) as ReadInputFile gives it.
+    // The file is remembered as ReadInputFile's are.
+    bool Open(const std::string& path, std::uint64_t limit, std::string& error);
+    // The file's size when it was opened.
+    std::uint64_t Size() const { return size_; }
+    // Reads the count bytes at offset into out; false with a message in error when they lie
+    // past the size, or the file shrank or cannot be read.
+    bool ReadAt(std::uint64_t offset, void* out, std::size_t count, std::string& error);
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 // A byte count as a person reads it: "512 bytes", "3.0 KiB", "384 MiB", "3.0 GiB".
 std::string DescribeSize(std::uint64_t bytes);
 

@@ -169,7 +169,7 @@ std::string DescribeMediaFolders() {
     std::string text;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (i > 0) text += i + 1 == folders.size() ? " or " : ", ";
-        text += folders[i].role + " (" + ExcerptPath(folders[i].path) + ")";
+        text += folders[i].role + " (" + ExcerptPath(folders[i].path, 4096) + ")";
     }
     return text;
 }

@@ -40,8 +40,8 @@ HostState& State() {
     return state;
 }
 
-Clock::time_point ProgramStart() {
-    static const Clock::time_point start = Clock::now();
+Clock::time_point& ProgramStart() {
+    static Clock::time_point start = Clock::now();
     return start;
 }
 
@@ -142,6 +142,10 @@ void SetAnswerObserver(AnswerObserver* observer) {
 
 DWORD LastClockAnswer() {
     return State().lastClock;
+}
+
+void RestartClock() {
+    ProgramStart() = Clock::now();
 }
 
 void ResetRand() {

@@ -22,6 +22,8 @@ void SetKeySource(KeySource isHeld, void* context);
 void SetKeyHeld(int virtualKey, bool held);
 void ReleaseAllKeys();
 
+// Starts the real clock's count again from 0, as at program start (a browser page's next run).
+void RestartClock();
 // Told every answer timeGetTime and GetAsyncKeyState give, in the order given (the replay
 // journal's recorder). Called on the main-loop thread, inside the game's own call.
 class AnswerObserver {

@@ -8,10 +8,10 @@
 
 #include "app/callbacks.h"
 #include "app/globals.h"
+#include "app/registration.h"
 #include "game/game.h"
 #include "platform/d3d9/unknown.h"
 #include "platform/framework/framework_host.h"
-#include "render/render_frame.h"
 
 namespace app_testing {
 
@@ -73,15 +73,15 @@ std::string WriteKeyScript(const std::string& name, const std::string& text) {
 
 void RunApp(AppRun& run, const std::vector<std::string>& args) {
     platform::framework::SetCommandLine(args);
-    DXUTSetCallbackD3D9DeviceAcceptable(AcceptDevice, nullptr);
-    DXUTSetCallbackD3D9DeviceCreated(Created, &run);
-    DXUTSetCallbackD3D9DeviceReset(Reset, &run);
-    DXUTSetCallbackD3D9FrameRender(Render, &run);
-    DXUTSetCallbackD3D9DeviceLost(Lost, &run);
-    DXUTSetCallbackD3D9DeviceDestroyed(Destroyed, &run);
-    DXUTSetCallbackDeviceChanging(AcceptDeviceSettings, nullptr);
-    DXUTSetCallbackMsgProc(HandleMessage, nullptr);
-    DXUTSetCallbackFrameMove(Move, &run);
+    // The program's own callbacks, with those the run records wrapped.
+    FrameworkCallbacks callbacks = kGameCallbacks;
+    callbacks.deviceCreated = Created;
+    callbacks.deviceReset = Reset;
+    callbacks.frameRender = Render;
+    callbacks.deviceLost = Lost;
+    callbacks.deviceDestroyed = Destroyed;
+    callbacks.frameMove = Move;
+    RegisterCallbacks(callbacks, &run);
     DXUTInit(true, true, nullptr, false);
     DXUTSetHotkeyHandling(true, true, true);
     DXUTSetCursorSettings(true, true);

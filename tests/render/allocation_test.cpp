@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
 #include "game/game.h"
 #include "platform/d3d9/recording_device.h"
 #include "platform/instrument/allocation_counter.h"
@@ -30,27 +29,23 @@ TEST(RenderAllocations, PlayAndResultFramesAllocateNothingOnceWarm) {
         ASSERT_NE(nullptr, game->font);
         Camera camera;
         camera.Pitch(1.5f);
-        GameInstance = game.get();
-        CameraInstance = &camera;
 
         for (int state : {2, 3}) {
             game->state = state;
             game->shotDownTime = 98765;
             for (DWORD t = 0; t < 20; ++t) {  // warm-up: glyphs for every digit
                 win32host::SetFixedTime(t * 1111);
-                RenderFrame(device, 0, 0, nullptr);
+                RenderFrame(device, *game, camera);
                 device->Present(nullptr, nullptr, nullptr, nullptr);
             }
             const long before = instrument::AllocationCount();
             for (DWORD frame = 0; frame < 300; ++frame) {
                 win32host::SetFixedTime(frame * 37);
-                RenderFrame(device, 0, 0, nullptr);
+                RenderFrame(device, *game, camera);
                 device->Present(nullptr, nullptr, nullptr, nullptr);
             }
             EXPECT_EQ(0, instrument::AllocationCount() - before) << "state " << state;
         }
-        GameInstance = nullptr;
-        CameraInstance = nullptr;
     }
     win32host::SetClockSource(nullptr, nullptr);
     device->Release();

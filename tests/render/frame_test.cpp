@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
 #include "game/game.h"
 #include "platform/d3d9/recording_device.h"
 #include "platform/win32/host.h"
@@ -60,8 +59,6 @@ class FrameTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        GameInstance = nullptr;
-        CameraInstance = nullptr;
         game_.reset();
         scene_.reset();
         EXPECT_EQ(0u, device_->Release()) << "something still holds the device";
@@ -83,13 +80,11 @@ class FrameTest : public ::testing::Test {
         game_->ammo[511].position.y = 801.75f;
         camera_ = std::make_unique<Camera>();
         camera_->Pitch(1.5f);
-        GameInstance = game_.get();
-        CameraInstance = camera_.get();
         afterLoad_ = state_changes::Take(*device_);
     }
 
     frame_record::Frame Frame() {
-        return frame_record::Record(*scene_, [&] { RenderFrame(device_, 0.0, 0.0f, nullptr); });
+        return frame_record::Record(*scene_, [&] { RenderFrame(device_, *game_, *camera_); });
     }
 
     // The view the frame must set: the camera 150 above the bird and 5 behind it.

@@ -1,12 +1,14 @@
 // The scene with the real loaders, from small media files written into a scratch folder.
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
 #include "game/game.h"
 #include "platform/d3d9/recording_device.h"
+#include "platform/io/game_media.h"
 #include "platform/win32/host.h"
 #include "render/camera.h"
 #include "render/render_frame.h"
@@ -23,8 +25,6 @@ class MediaTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        GameInstance = nullptr;
-        CameraInstance = nullptr;
         game_.reset();
         if (device_) device_->Release();
         EXPECT_EQ(liveBefore_, platform::LiveObjectCount()) << "objects left alive";
@@ -120,6 +120,37 @@ TEST_F(MediaTest, DamagedMeshFileIsSkipped) {
     EXPECT_NE(nullptr, game_->ammoMesh);
 }
 
+// A mesh beyond what the game lets a frame spend on it is refused at load like a damaged one,
+// and the game plays on without it; the other mesh is untouched.
+TEST_F(MediaTest, MeshesBeyondTheGamesLimitsAreSkipped) {
+    const platform::io::MeshLimits& ammo = platform::io::FindGameMedia("Ammo.X")->mesh;
+    std::string faces;
+    for (std::uint32_t f = 0; f <= ammo.triangles; ++f) faces += "3;0,1,2;,";
+    const std::string tooManyTriangles = "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;0;1;; " +
+                                         std::to_string(ammo.triangles + 1) + "; " + faces + "; }";
+    const std::string tooFar =
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 50;0;0;, 0;0;1;; 1; 3;0,1,2;; }";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"Ammo.X", tooManyTriangles}, Case{"Bird.X", tooFar}}) {
+        SCOPED_TRACE(c.name);
+        WriteAllMedia();
+        media_fixture::Write(c.name, c.bytes);
+        testing::internal::CaptureStderr();
+        Load();
+        const std::string messages = testing::internal::GetCapturedStderr();
+        const bool ammoRefused = std::string(c.name) == "Ammo.X";
+        EXPECT_EQ(ammoRefused, game_->ammoMesh == nullptr);
+        EXPECT_EQ(ammoRefused, game_->ammoMaterials.empty());
+        EXPECT_EQ(!ammoRefused, game_->birdMesh == nullptr);
+        EXPECT_EQ(!ammoRefused, game_->birdMaterials.empty());
+        EXPECT_EQ(messages.rfind(c.name, 0), 0u) << messages;
+        game_.reset();
+    }
+}
+
 // A play frame draws 512 ammo and the bird's subsets on top of what the title frame draws.
 TEST_F(MediaTest, PlayFrameDrawsEveryAmmoRecordAndEachBirdSubset) {
     WriteAllMedia();
@@ -128,12 +159,10 @@ TEST_F(MediaTest, PlayFrameDrawsEveryAmmoRecordAndEachBirdSubset) {
     game_->Reset(800, 800, 1);
     Camera camera;
     camera.Pitch(1.5f);
-    GameInstance = game_.get();
-    CameraInstance = &camera;
     auto meshDraws = [&](int state) {
         game_->state = state;
         device_->ClearCalls();
-        RenderFrame(device_, 0, 0, nullptr);
+        RenderFrame(device_, *game_, camera);
         int draws = 0;
         for (const std::string& line : device_->Calls()) {
             if (line.rfind("DrawIndexedPrimitive ", 0) == 0) ++draws;

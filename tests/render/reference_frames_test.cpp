@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "app/globals.h"
+#include "game/field.h"
 #include "game/game.h"
 #include "platform/d3d9/unknown.h"
 #include "platform/gl/capture.h"
@@ -72,11 +73,9 @@ class ReferenceFramesTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        // What DeviceDestroyed does; the globals are cleared too, as no device follows.
-        delete GameInstance;
-        delete CameraInstance;
-        GameInstance = nullptr;
-        CameraInstance = nullptr;
+        // What DeviceDestroyed does.
+        game_.reset();
+        camera_.reset();
         if (device_ != nullptr) {
             EXPECT_EQ(device_->Release(), 0u) << "device still referenced";
         }
@@ -92,28 +91,30 @@ class ReferenceFramesTest : public ::testing::Test {
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir((kSourceDir + "/media").c_str()), 0) << kSourceDir << "/media";
         win32host::SetFixedTime(0);
-        GameInstance = new Game();
-        CameraInstance = new Camera();
-        GameInstance->LoadScene(device_);
-        GameInstance->Reset(FieldWidth, FieldHeight, 1.0f);
-        CameraInstance->Pitch(1.5f);
+        game_ = std::make_unique<Game>();
+        camera_ = std::make_unique<Camera>();
+        game_->LoadScene(device_);
+        game_->Reset(FieldWidth, FieldHeight, 1.0f);
+        camera_->Pitch(1.5f);
         ASSERT_EQ(chdir(cwd), 0);
-        ASSERT_NE(GameInstance->birdMesh, nullptr) << "media/Bird.X did not load";
-        ASSERT_NE(GameInstance->ammoMesh, nullptr) << "media/Ammo.X did not load";
-        ASSERT_NE(GameInstance->groundTexture, nullptr) << "media/Skies.dds did not load";
+        ASSERT_NE(game_->birdMesh, nullptr) << "media/Bird.X did not load";
+        ASSERT_NE(game_->ammoMesh, nullptr) << "media/Ammo.X did not load";
+        ASSERT_NE(game_->groundTexture, nullptr) << "media/Skies.dds did not load";
     }
 
     // One pass of the framework's main loop: frame move, then render and present.
     void RunFrame(long frame) {
         win32host::SetFixedTime(static_cast<DWORD>(frame + 1) * kFrameMs);
         held_.keys = script_.KeysAt(static_cast<std::uint64_t>(frame));
-        GameInstance->Update();
-        GameInstance->Steer();
-        RenderFrame(device_, 0.0, 0.0f, nullptr);
+        game_->Update();
+        game_->Steer();
+        RenderFrame(device_, *game_, *camera_);
         device_->Present(nullptr, nullptr, nullptr, nullptr);
     }
 
     IDirect3DDevice9* device_ = nullptr;
+    std::unique_ptr<Game> game_;
+    std::unique_ptr<Camera> camera_;
 
   private:
     long liveBefore_ = 0;
@@ -132,10 +133,10 @@ TEST_F(ReferenceFramesTest, ScriptedGameLooksAsItsReferenceFrames) {
         while (frame <= capture.frame) RunFrame(frame++);
         SCOPED_TRACE(capture.name);
         // A change of the rules shows here rather than as a puzzling picture.
-        ASSERT_EQ(GameInstance->state, capture.state) << "frame " << capture.frame;
+        ASSERT_EQ(game_->state, capture.state) << "frame " << capture.frame;
         if (capture.state == ShotDown) {
-            EXPECT_EQ(GameInstance->startTime, kStartTime);
-            EXPECT_EQ(GameInstance->shotDownTime, kShotDownTime) << "final time changed";
+            EXPECT_EQ(game_->startTime, kStartTime);
+            EXPECT_EQ(game_->shotDownTime, kShotDownTime) << "final time changed";
         }
 
         framecompare::Image actual;

@@ -203,6 +203,16 @@ def main():
             time.sleep(0.2)
         fail(f"no {wanted} screen within {seconds} s; screens seen: {seen}")
 
+    def in_play_again(after):
+        """The first frame of play or result past a frame. Alt+Enter makes the device again and
+        with it a fresh game on the title, which the still-held Enter starts at once, unless the
+        key was let go before the new device came (a loaded machine): then Enter starts it."""
+        frame = wait_for(["title", "play", "result"], 20, after)
+        if newest()[1] == "title":
+            key(window, "Return")
+            frame = wait_for(["play", "result"], 20, frame)
+        return frame
+
     try:
         wait_for(["title"], 60)
         window = None
@@ -237,10 +247,10 @@ def main():
         windowed = size_of(window)
         key(window, "alt", "Return")
         wait_for_size(window, display, "Alt+Enter from a window")
-        full = wait_for(["play", "result"], 20, after)
+        full = in_play_again(after)
         key(window, "alt", "Return")
         wait_for_size(window, windowed, "Alt+Enter from full screen")
-        wait_for(["play", "result"], 20, full)
+        in_play_again(full)
         shot = wait_for(["result"], 120)
         # Back to the title, where Enter, if still held, starts the next game at once.
         key(window, "Return")

@@ -6,30 +6,20 @@ best game, its "Save best replay" button and a replay dropped on the canvas.
     replay_browser.py record PAGE_DIR OUT_DIR   OUT_DIR/browser.journal and browser.jsonl
     replay_browser.py page PAGE_DIR OUT_DIR     OUT_DIR/saved.replay, as the button saved it
 
-Uses tools/web/browser_check.py's DevTools client."""
+Uses tools/web/devtools.py's DevTools client."""
 
 import json
 import os
 import sys
 import time
-import urllib.parse
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "web"))
-import browser_check  # noqa: E402
-from browser_check import Browser, fail, serve  # noqa: E402
-
-
-def navigate(browser, server, query):
-    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-    if query:
-        url += "?" + urllib.parse.urlencode(query, quote_via=urllib.parse.quote)
-    browser.call("Page.navigate", url=url)
-    browser.wait_for("typeof Module !== 'undefined' && Module.calledRun === true", "the game")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
+from devtools import Browser, fail, serve  # noqa: E402
 
 
 def read_file(browser, path):
-    return browser.evaluate(f"(() => {{ try {{ return FS.readFile({json.dumps(path)}, "
-                            f"{{encoding: 'utf8'}}); }} catch (e) {{ return null; }} }})()")
+    data = browser.read_file(path)
+    return None if data is None else data.decode("utf-8")
 
 
 def press(browser, code, seconds=0.15):
@@ -39,9 +29,8 @@ def press(browser, code, seconds=0.15):
 
 
 def escape(browser):
-    for kind in ("rawKeyDown", "keyUp"):
-        browser.call("Input.dispatchKeyEvent", type=kind, code="Escape", key="Escape",
-                     windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
+    browser.key("Escape", True)
+    browser.key("Escape", False)
 
 
 def play_a_game(browser, trace):
@@ -50,7 +39,6 @@ def play_a_game(browser, trace):
         text = read_file(browser, trace) or ""
         return [json.loads(line)["state"] for line in text.splitlines()]
 
-    browser.wait_for("Module._veerbird_step !== undefined", "the game running")
     time.sleep(1.0)
     press(browser, "Enter")
     press(browser, "ArrowLeft", 0.3)
@@ -73,7 +61,8 @@ def record(page_dir, out_dir):
     server = serve(page_dir)
     browser = Browser()
     try:
-        navigate(browser, server, {"args": "-record:/browser.journal -trace:/browser.jsonl"})
+        browser.open_game(server, ["-record:/browser.journal", "-trace:/browser.jsonl"],
+                          step=False)
         play_a_game(browser, "/browser.jsonl")
         for name in ("browser.journal", "browser.jsonl"):
             text = read_file(browser, "/" + name)
@@ -92,7 +81,7 @@ def page(page_dir, out_dir):
     browser = Browser()
     try:
         # A game of the page's own: its best game is kept in the page's storage.
-        navigate(browser, server, {"args": "-trace:/kept.jsonl"})
+        browser.open_game(server, ["-trace:/kept.jsonl"], step=False)
         play_a_game(browser, "/kept.jsonl")
         best = browser.evaluate("localStorage.getItem('veerbird-replay-best')")
         if not best or not best.startswith("veerbird-journal 1\n"):
@@ -101,11 +90,11 @@ def page(page_dir, out_dir):
         browser.call("Browser.setDownloadBehavior", session=False, behavior="allow",
                      downloadPath=out_dir)
         enabled = browser.evaluate(
-            "[...document.querySelectorAll('#bar button')].filter(b => "
+            "[...document.querySelectorAll('#actions button')].filter(b => "
             "b.textContent === 'Save best replay' && !b.disabled).length")
         if enabled != 1:
             fail("no 'Save best replay' button to press")
-        browser.evaluate("[...document.querySelectorAll('#bar button')].find(b => "
+        browser.evaluate("[...document.querySelectorAll('#actions button')].find(b => "
                          "b.textContent === 'Save best replay').click(); true")
         saved = os.path.join(out_dir, "veerbird-best.replay")
         deadline = time.monotonic() + 20
@@ -124,7 +113,7 @@ def page(page_dir, out_dir):
                          "Module.calledRun === true", "the page of the dropped replay")
         browser.wait_for("Module.veerbirdExitCode !== null", "the replay's end", 120)
         code = browser.evaluate("Module.veerbirdExitCode")
-        said = browser.evaluate("document.getElementById('message').textContent")
+        said = browser.message() or ""
         if code not in (0, 10) or "parts from" in said:
             fail(f"the dropped replay ended with {code}: {said}")
     finally:
@@ -143,5 +132,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    browser_check.CONSOLE.clear()
     main(sys.argv)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# CI for the browser build: the libraries (from Debian's sources, cached), the page and the node
-# simulator with Emscripten; then the node simulator's traces against the Linux one's, the
-# reference script played in headless Chromium with real key events and its frames compared
-# with the desktop's references, and the page's keys (no scrolling, focus on the game).
+# CI for the browser build: the libraries (from Debian's sources, cached), the page, its zip and
+# the node simulator with Emscripten; then the node simulator's traces against the Linux one's,
+# and in headless Chromium (tools/web/browser_check.py): the reference script played by keys, by
+# gamepad, after "play again" and by touch on a phone's screen, its frames compared with the
+# desktop's references; every failure's message; the layout at five window sizes and in full
+# screen; compressed serving, installing and offline play; the zip on a plain static host; and
+# the page's keys (no scrolling, focus on the game).
 #
 # tools/ci/web.sh [LINUX_BUILD_DIR]   (default: build, as .ci/run makes it)
 # WEB_FRAMES_DIR keeps the browser's pictures (default: build-web/frames).
@@ -24,7 +27,9 @@ cmake --build "$linux_build" -j"$jobs" --target veerbird-sim veerbird-compare-ca
 
 page="$web_build/web"
 bytes=$(cat "$page"/index.html "$page"/veerbird.js "$page"/veerbird.wasm "$page"/veerbird.data | wc -c)
-echo "web: the page's download is $bytes bytes"
+compressed=$(cat "$page"/index.html.br "$page"/veerbird.js.br "$page"/veerbird.wasm.br \
+             "$page"/veerbird.data.br | wc -c)
+echo "web: the page's download is $bytes bytes, $compressed with brotli"
 if [ "$bytes" -gt $((4 * 1024 * 1024)) ]; then
   echo "web: the page is over 4 MiB" >&2
   exit 1
@@ -52,12 +57,19 @@ done
 
 # The reference frames, played in the browser: the frames the game captured (glReadPixels of
 # its back buffer) and the canvas as the browser showed it (screen/).
+# The same game by gamepad, after "play again" and by touch: the same frames.
 mkdir -p "$frames_dir"
-python3 tools/web/browser_check.py frames "$page" tests/render/reference/script.txt "$frames_dir"
-for dir in "$frames_dir" "$frames_dir/screen"; do
+script=tests/render/reference/script.txt
+python3 tools/web/browser_check.py frames "$page" "$script" "$frames_dir"
+python3 tools/web/browser_check.py touch "$page" "$script" "$frames_dir"
+for dir in "$frames_dir" "$frames_dir/screen" "$frames_dir/pad" "$frames_dir/touch"; do
   (cd "$dir" && VEERBIRD_CAPTURED_FRAMES="$dir" \
     "$root/$linux_build/tests/render/veerbird-compare-captured-frames" --gtest_brief=1)
 done
+python3 tools/web/browser_check.py failures "$page"
+python3 tools/web/browser_check.py layout "$page"
+python3 tools/web/browser_check.py offline "$page"
+python3 tools/web/browser_check.py zip "$web_build"/veerbird-*-web.zip
 python3 tools/web/browser_check.py controls "$page"
 bash tools/ci/replay_builds.sh web "$linux_build" "$web_build"
 echo "web: passed in $(( $(date +%s) - start )) s"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # CI for the Windows build, under Wine on a virtual X server: builds the package
-# (tools/build-windows.sh), runs the windowless tests built for Windows, checks that the Windows
-# simulator writes the Linux simulator's traces byte for byte (the real C runtime's rand and
-# the floats of both builds), and has the packaged game play the reference script and capture
-# the reference frames, compared by the Linux build's captured-frames test, then plays a whole
-# game with the real keyboard (xdotool).
+# (tools/build-windows.sh), runs the windowless tests built for Windows (with the game's -help
+# on a pipe, in a console and in a message box), checks that the Windows simulator writes the
+# Linux simulator's traces byte for byte (the real C runtime's rand and the floats of both
+# builds), and has the packaged game play the reference script and capture the reference
+# frames, compared by the Linux build's captured-frames test, then plays a whole game with the
+# real keyboard (xdotool). Last, the installer installs silently, the installed game plays the
+# reference script, and the uninstaller leaves no file and no registry key of ours; then the
+# same install for everyone.
 #   bash tools/ci/windows.sh   (after the Linux build in ./build, as .ci/run makes it)
 set -euo pipefail
 
@@ -35,6 +38,8 @@ xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "windows: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")" WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# No menu entries on this machine for the shortcuts the installer makes.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX"
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 step "Wine prefix ready"
@@ -79,28 +84,44 @@ sim_case long --frames 60000 --frame-ms 7 --script long.txt
 cd "$root"
 step "traces done"
 
-# The packaged game plays the reference script from its unpacked folder.
-mkdir -p "$work/unpacked" "$work/frames"
-(cd "$work/unpacked" && cmake -E tar xf "$(ls "$build"/veerbird-*-windows-x64.zip)")
-game=$(ls -d "$work"/unpacked/veerbird-*-windows-x64)
-cp "$root/tests/render/reference/script.txt" "$game/script.txt"
-status=0
-(cd "$game" && timeout 300 "$wine" ./veerbird.exe -automation -constantframetime:0.016 \
-  -keys:script.txt -quitafterframe:701 -capture:3:title.png -capture:640:play.png \
-  -capture:700:result.png >"$work/game.log" 2>&1) || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "windows: FAIL veerbird.exe exited with $status"
-  cat "$work/game.log"
-  failed=1
-else
-  cp "$game"/title.png "$game"/play.png "$game"/result.png "$work/frames/"
-  if (cd "$work/frames" && VEERBIRD_CAPTURED_FRAMES="$work/frames" VEERBIRD_CAPTURED_BY=wine \
+# The game in folder $1 plays the reference script; its captures are compared with the
+# reference frames. $2 names the run in the log.
+play_reference() {
+  local folder=$1 name=$2 status=0
+  cp "$root/tests/render/reference/script.txt" "$work/script.txt"
+  rm -rf "$work/frames" && mkdir -p "$work/frames"
+  (cd "$folder" && timeout 300 "$wine" ./veerbird.exe -automation -constantframetime:0.016 \
+    "-keys:$(winepath "$work/script.txt")" -quitafterframe:701 \
+    "-capture:3:$(winepath "$work/frames/title.png")" \
+    "-capture:640:$(winepath "$work/frames/play.png")" \
+    "-capture:700:$(winepath "$work/frames/result.png")" >"$work/game.log" 2>&1) || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "windows: FAIL veerbird.exe ($name) exited with $status"
+    cat "$work/game.log"
+    failed=1
+  elif (cd "$work/frames" && VEERBIRD_CAPTURED_FRAMES="$work/frames" VEERBIRD_CAPTURED_BY=wine \
       "$linux/tests/render/veerbird-compare-captured-frames" --gtest_brief=1); then
-    echo "windows: PASS reference frames"
+    echo "windows: PASS reference frames ($name)"
   else
-    echo "windows: FAIL reference frames (pictures in the log above)"
+    echo "windows: FAIL reference frames ($name; pictures in the log above)"
     failed=1
   fi
+}
+winepath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# The packaged game plays the reference script from its unpacked folder.
+mkdir -p "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$(ls "$build"/veerbird-*-windows-x64.zip)")
+game=$(ls -d "$work"/unpacked/veerbird-*-windows-x64)
+play_reference "$game" zip
+# Notepad's line ends, and the mark that tells it the text is UTF-8.
+if python3 -c 'import sys; d = open(sys.argv[1], "rb").read()
+sys.exit(d.count(b"\n") != d.count(b"\r\n") or not d.startswith(b"\xef\xbb\xbf"))' \
+    "$game/README.txt"; then
+  echo "windows: PASS README.txt has CRLF line ends"
+else
+  echo "windows: FAIL README.txt is not UTF-8 with CRLF line ends"
+  failed=1
 fi
 step "frames done"
 
@@ -114,6 +135,36 @@ else
   failed=1
 fi
 step "keyboard game done"
+
+# The installer: for the player, with the game played from the installed folder, then for
+# everyone. Its files must be the zip's, and each uninstall must leave nothing of ours behind.
+setup=$(ls "$build"/veerbird-*-setup.exe)
+mkdir -p "$work/zip" && (cd "$work/zip" && cmake -E tar xf "$(ls "$build"/veerbird-*-windows-x64.zip)")
+zip_folder=$(ls -d "$work"/zip/veerbird-*-windows-x64)
+check_installer=("python3" "$root/tools/ci/installer_check.py")
+for scope in "the player" everyone; do
+  flags=()
+  [ "$scope" = everyone ] && flags=(--all-users)
+  rm -f "$work/setup.json"
+  if installed=$("${check_installer[@]}" install "$wine" "$setup" "$zip_folder" "$work/setup.json" \
+      "${flags[@]}"); then
+    echo "windows: PASS installer for $scope: the zip's files, the shortcut, the apps entry"
+    [ "$scope" = everyone ] || play_reference "$installed" installed
+  else
+    echo "windows: FAIL installer for $scope"
+    failed=1
+  fi
+  # Also after a failed check, so that the next install starts clean.
+  if [ -f "$work/setup.json" ]; then
+    if "${check_installer[@]}" uninstall "$wine" "$work/setup.json"; then
+      echo "windows: PASS uninstaller for $scope: nothing of ours left"
+    else
+      echo "windows: FAIL uninstaller for $scope"
+      failed=1
+    fi
+  fi
+done
+step "installer done"
 
 bash "$root/tools/ci/replay_builds.sh" windows "$linux" "$build" "$game" "$wine" || failed=1
 

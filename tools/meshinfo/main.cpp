@@ -1,20 +1,77 @@
-// veerbird-meshinfo FILE: loads a mesh the way the game does (D3DXLoadMeshFromXW with
-// D3DXMESH_MANAGED, then OptimizeInplace with COMPACT | VERTEXCACHE and the adjacency) on a
-// device that draws nothing, and prints one JSON object. Exit 1 when the file does not load or
-// the output cannot be written, 2 on a usage error.
+// veerbird-meshinfo [--as NAME] [--beyond-limits] FILE: loads a mesh the way the game does
+// (D3DXLoadMeshFromXW's loader with D3DXMESH_MANAGED, then OptimizeInplace with COMPACT |
+// VERTEXCACHE and the adjacency) on a device that draws nothing, and prints one JSON object. A
+// file named as one of the game's meshes (Bird.X, Ammo.X), or given that role with --as, is held
+// to that mesh's limits, so the verdict is the game's; --beyond-limits loads it anyway and says
+// so. Exit 1 when the file does not load or the output cannot be written, 2 on a usage error.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3d9/tool_device.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/mesh/xfile.h"
+#include "platform/io/game_media.h"
 #include "platform/io/wide_text.h"
 
 namespace {
+
+const char kUsage[] = "usage: veerbird-meshinfo [--as Bird.X|Ammo.X] [--beyond-limits] FILE\n";
+
+struct Options {
+    const char* file = nullptr;
+    const platform::io::GameMediaFile* as = nullptr;  // the game's mesh it is held to, if any
+    bool beyondLimits = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--as" && i + 1 < argc) {
+            options.as = platform::io::FindGameMedia(argv[++i]);
+            if (!options.as || options.as->kind != platform::io::MediaKind::Mesh) {
+                std::fprintf(stderr, "veerbird-meshinfo: --as takes Bird.X or Ammo.X, not %s\n",
+                             platform::io::Excerpt(argv[i]).c_str());
+                return false;
+            }
+        } else if (arg == "--beyond-limits") {
+            options.beyondLimits = true;
+        } else if (arg.empty() || arg[0] == '-' || options.file) {
+            return false;
+        } else {
+            options.file = argv[i];
+        }
+    }
+    return options.file != nullptr;
+}
+
+// Writes to stdout, keeping the first failure: a full disk shows at a write, the flush or the
+// close, and everything after it is lost anyway.
+class Output {
+  public:
+    void Put(std::string_view text) {
+        if (error_ == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+            error_ = errno ? errno : EIO;
+    }
+    // True when everything reached the file; otherwise the message is printed.
+    bool Close() {
+        if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno;
+        if (std::fclose(stdout) != 0 && error_ == 0) error_ = errno;
+        if (error_ == 0) return true;
+        std::fprintf(stderr, "veerbird-meshinfo: cannot write the output: %s\n",
+                     std::strerror(error_));
+        return false;
+    }
+
+  private:
+    int error_ = 0;
+};
 
 // Shortest text that reads back as the same float; null for what JSON cannot hold.
 std::string Number(float v) {
@@ -48,20 +105,34 @@ std::string Color(const D3DCOLORVALUE& c) {
     return "[" + Number(c.r) + "," + Number(c.g) + "," + Number(c.b) + "," + Number(c.a) + "]";
 }
 
-std::string Materials(ID3DXBuffer* buffer, DWORD count) {
-    std::string out = "[";
+// One entry per material, as the game gets them; a texture name is written once in "textures"
+// and each material that uses it gives its index. The loader hands one copy of a name to every
+// use of its material, so a material referred to thousands of times costs its name once.
+void Materials(Output& out, ID3DXBuffer* buffer, DWORD count) {
     const auto* materials =
         buffer ? static_cast<const D3DXMATERIAL*>(buffer->GetBufferPointer()) : nullptr;
+    std::unordered_map<const char*, std::size_t> textureIndex;
+    std::vector<const char*> textures;
+    out.Put("\"materials\":[");
     for (DWORD i = 0; materials && i < count; ++i) {
         const D3DMATERIAL9& m = materials[i].MatD3D;
-        if (i > 0) out += ",";
-        out += "{\"diffuse\":" + Color(m.Diffuse) + ",\"ambient\":" + Color(m.Ambient) +
-               ",\"specular\":" + Color(m.Specular) + ",\"emissive\":" + Color(m.Emissive) +
-               ",\"power\":" + Number(m.Power) + ",\"texture\":" +
-               (materials[i].pTextureFilename ? Quoted(materials[i].pTextureFilename) : "null") +
-               "}";
+        std::string texture = "null";
+        if (const char* name = materials[i].pTextureFilename) {
+            const auto [at, added] = textureIndex.emplace(name, textures.size());
+            if (added) textures.push_back(name);
+            texture = std::to_string(at->second);
+        }
+        out.Put((i > 0 ? ",{\"diffuse\":" : "{\"diffuse\":") + Color(m.Diffuse) +
+                ",\"ambient\":" + Color(m.Ambient) + ",\"specular\":" + Color(m.Specular) +
+                ",\"emissive\":" + Color(m.Emissive) + ",\"power\":" + Number(m.Power) +
+                ",\"texture\":" + texture + "}");
     }
-    return out + "]";
+    out.Put("],\"textures\":[");
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        if (i > 0) out.Put(",");
+        out.Put(Quoted(textures[i]));
+    }
+    out.Put("]");
 }
 
 std::string Bounds(ID3DXMesh* mesh) {
@@ -86,10 +157,15 @@ std::string Bounds(ID3DXMesh* mesh) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: veerbird-meshinfo FILE\n");
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
+    const std::string file = options.file;
+    const std::string shown = platform::io::ExcerptPath(file);
+    const platform::io::GameMediaFile* game =
+        options.as ? options.as : platform::GameMeshNamed(file);
     std::string deviceError;
     IDirect3DDevice9* device = platform::CreateToolDevice(&deviceError);
     if (!device) {
@@ -101,36 +177,32 @@ int main(int argc, char** argv) {
     DWORD materialCount = 0;
     ID3DXMesh* mesh = nullptr;
     int status = 1;
-    HRESULT hr = D3DXLoadMeshFromXW(platform::io::WideFromUtf8(argv[1]).c_str(), D3DXMESH_MANAGED,
-                                    device, &adjacency, &materials, nullptr, &materialCount, &mesh);
+    std::string beyond;
+    HRESULT hr = platform::LoadMeshFromXFile(
+        file, D3DXMESH_MANAGED, device, &adjacency, &materials, nullptr, &materialCount, &mesh,
+        game ? &game->mesh : nullptr, options.beyondLimits ? &beyond : nullptr);
+    if (!beyond.empty()) {
+        std::fprintf(stderr, "%s: %s; the game would refuse it (loaded for --beyond-limits)\n",
+                     shown.c_str(), beyond.c_str());
+    }
     if (SUCCEEDED(hr)) {
         hr = mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE,
                                    static_cast<const DWORD*>(adjacency->GetBufferPointer()),
                                    nullptr, nullptr, nullptr);
-        if (FAILED(hr)) {
-            std::fprintf(stderr, "%s: OptimizeInplace failed\n",
-                         platform::io::ExcerptPath(argv[1]).c_str());
-        }
+        if (FAILED(hr)) std::fprintf(stderr, "%s: OptimizeInplace failed\n", shown.c_str());
     }
     if (SUCCEEDED(hr)) {
         DWORD subsets = 0;
         mesh->GetAttributeTable(nullptr, &subsets);
-        const int written = std::printf(
-            "{\"vertices\":%u,\"faces\":%u,\"fvf\":%u,\"materials\":%s,\"subsets\":%u,"
-            "\"bounds\":%s}\n",
-            static_cast<unsigned>(mesh->GetNumVertices()),
-            static_cast<unsigned>(mesh->GetNumFaces()), static_cast<unsigned>(mesh->GetFVF()),
-            Materials(materials, materialCount).c_str(), static_cast<unsigned>(subsets),
-            Bounds(mesh).c_str());
-        // A full disk shows only at the flush or the close, so both are checked.
-        const bool flushed = written >= 0 && std::fflush(stdout) == 0;
-        const int cause = errno;
-        if (std::fclose(stdout) != 0 || !flushed) {
-            std::fprintf(stderr, "veerbird-meshinfo: cannot write the output: %s\n",
-                         std::strerror(flushed ? errno : cause));
-        } else {
-            status = 0;
-        }
+        Output out;
+        out.Put("{\"vertices\":" + std::to_string(mesh->GetNumVertices()) +
+                ",\"faces\":" + std::to_string(mesh->GetNumFaces()) +
+                ",\"fvf\":" + std::to_string(mesh->GetFVF()) + ",");
+        Materials(out, materials, materialCount);
+        out.Put(",\"subsets\":" + std::to_string(subsets) + ",\"bounds\":" + Bounds(mesh) +
+                ",\"as\":" + (game ? Quoted(game->name) : "null") +
+                ",\"withinLimits\":" + (beyond.empty() ? "true" : "false") + "}\n");
+        if (out.Close()) status = 0;
     }
     if (mesh) mesh->Release();
     if (materials) materials->Release();

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/globals.h"
+#include "game/field.h"
 #include "game/game.h"
 #include "platform/io/key_script.h"
 #include "platform/io/output_file.h"
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     win32host::SetKeySource(&HeldThisFrame, &keys);
     win32host::SetFixedTime(options.startMs);
     Game game;
-    game.Reset(FieldWidth, FieldHeight, 1.0f);
+    game.Reset(FieldWidth, FieldHeight, kAmmoSpeed);
 
     std::string line;
     bool written = true;

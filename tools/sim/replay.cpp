@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "game/field.h"
 #include "game/game.h"
 #include "platform/io/journal_player.h"
 #include "platform/io/output_file.h"
@@ -152,7 +152,7 @@ class Replay {
             case JournalPlayer::Phase::kCreated:
                 player_.Begin(JournalPlayer::Phase::kCreated);
                 game_ = std::make_unique<Game>();
-                game_->Reset(FieldWidth, FieldHeight, 1.0f);
+                game_->Reset(FieldWidth, FieldHeight, kAmmoSpeed);
                 events_.Fresh();
                 return true;
             case JournalPlayer::Phase::kRender:

@@ -1,52 +1,43 @@
-// veerbird-texinfo FILE [--png OUT]: loads a texture as the game does, on a device that draws
-// nothing, and prints what was created; --png saves the file's top level as decoded.
+// veerbird-texinfo FILE [--png OUT] [--any-size]: loads a texture as the game loads Skies.dds, on
+// a device that draws nothing, and prints what was created; --png saves the file's top level as
+// decoded; --any-size lifts the game's limit on the sides to the loader's own.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/tool_device.h"
-#include "platform/d3dx9/d3dx9.h"
-#include "platform/d3dx9/texture/image_decode.h"
-#include "platform/io/input_file.h"
+#include "platform/d3dx9/texture/texture_loader.h"
+#include "platform/io/game_media.h"
 #include "platform/io/wide_text.h"
 #include "platform/png/png_file.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: veerbird-texinfo FILE [--png OUT]\n");
+    std::fprintf(stderr, "usage: veerbird-texinfo FILE [--png OUT] [--any-size]\n");
     return 2;
 }
 
-// Everything after loading: the image's own size, the PNG, the JSON line.
-int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngPath) {
-    std::vector<std::uint8_t> bytes;
-    platform::RgbaImage image;
-    std::string error;
-    if (!platform::io::ReadInputFile(file, platform::kTextureFileLimit, bytes, error) ||
-        !platform::DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
-        std::fprintf(stderr, "veerbird-texinfo: %s: %s\n", platform::io::ExcerptPath(file).c_str(),
-                     error.c_str());
-        return 1;
-    }
-    if (pngPath && !platform::WritePngFile(pngPath, image.width, image.height, image.pixels.data(),
-                                           platform::PngChannels::kRgba, error)) {
-        std::fprintf(stderr, "veerbird-texinfo: cannot write %s: %s\n",
-                     platform::io::ExcerptPath(pngPath).c_str(), error.c_str());
-        return 1;
-    }
+// The limit the game's own texture has: the same verdict as the game's.
+platform::SideLimit GameLimit() {
+    for (const platform::io::GameMediaFile& media : platform::io::kGameMedia)
+        if (media.kind == platform::io::MediaKind::Texture)
+            return platform::TextureLimitFor(media.name);
+    return {};
+}
+
+// The JSON line; a report that did not reach its reader is a failure, even when only the flush
+// notices.
+int Report(IDirect3DTexture9* texture, const platform::TextureLoad& load) {
     D3DSURFACE_DESC desc{};
     texture->GetLevelDesc(0, &desc);
     std::printf(
         "{\"format\":\"%s\",\"width\":%u,\"height\":%u,\"levels\":%lu,\"imageWidth\":%u,"
         "\"imageHeight\":%u}\n",
         platform::FormatName(desc.Format), desc.Width, desc.Height,
-        static_cast<unsigned long>(texture->GetLevelCount()), image.width, image.height);
-    // A report that did not reach its reader is a failure, even when only the flush notices.
+        static_cast<unsigned long>(texture->GetLevelCount()), load.imageWidth, load.imageHeight);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "veerbird-texinfo: cannot write the report: %s\n",
                      std::strerror(errno));
@@ -60,10 +51,13 @@ int Report(IDirect3DTexture9* texture, const std::string& file, const char* pngP
 int main(int argc, char** argv) {
     const char* file = nullptr;
     const char* pngPath = nullptr;
+    bool anySize = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--png") == 0) {
             if (++i >= argc || pngPath) return Usage();
             pngPath = argv[i];
+        } else if (std::strcmp(argv[i], "--any-size") == 0) {
+            anySize = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return Usage();
         } else if (!file) {
@@ -86,16 +80,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veerbird-texinfo: %s\n", deviceError.c_str());
         return 1;
     }
+    platform::TextureLoad load;
+    if (!anySize) load.limit = GameLimit();
+    // The picture is written from the loader's own decoding, before the texture is made.
+    bool pngWritten = false;
+    std::string pngError;
+    if (pngPath)
+        load.topLevel = [&](const platform::RgbaImage& image) {
+            pngWritten =
+                platform::WritePngFile(pngPath, image.width, image.height, image.pixels.data(),
+                                       platform::PngChannels::kRgba, pngError);
+        };
     IDirect3DTexture9* texture = nullptr;
     int status = 1;
-    if (SUCCEEDED(D3DXCreateTextureFromFileW(device, platform::io::WideFromUtf8(file).c_str(),
-                                             &texture))) {
-        try {
-            status = Report(texture, file, pngPath);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "veerbird-texinfo: %s: not enough memory to decode it again\n",
-                         platform::io::ExcerptPath(file).c_str());
-        }
+    if (SUCCEEDED(platform::CreateTextureFromFile(device, file, &texture, &load))) {
+        if (pngPath && !pngWritten)
+            std::fprintf(stderr, "veerbird-texinfo: cannot write %s: %s\n",
+                         platform::io::ExcerptPath(pngPath).c_str(), pngError.c_str());
+        else
+            status = Report(texture, load);
         texture->Release();
     }
     device->Release();

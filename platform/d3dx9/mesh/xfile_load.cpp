@@ -1,10 +1,12 @@
 // D3DXLoadMeshFromXW: every mesh of a .X file merged into one ID3DXMesh.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/d3dx9/mesh/mesh.h"
 #include "platform/d3dx9/mesh/xfile.h"
@@ -49,6 +51,7 @@ struct Merged {
     // same entry, so its texture name is stored once however often it is used.
     std::vector<const XMaterial*> materials;
     DWORD vertexCount = 0;
+    float reach = 0;  // the largest coordinate's magnitude, infinite for one that is not a number
 };
 
 const XMaterial& GreyMaterial() {
@@ -181,6 +184,8 @@ void AddMesh(const XMesh& mesh, DWORD attributeBase, Merged& out) {
         D3DXVECTOR3 position = mesh.positions[p];
         if (mesh.hasTransform)
             D3DXVec3TransformCoord(&position, &mesh.positions[p], &mesh.transform);
+        for (const float c : {position.x, position.y, position.z})
+            out.reach = std::isnan(c) ? INFINITY : std::max(out.reach, std::fabs(c));
         Append(out.vertices, &position, 12);
         if (out.fvf & D3DFVF_NORMAL) {
             D3DXVECTOR3 normal;
@@ -234,7 +239,8 @@ void ReleaseGeometry(XMesh& mesh) {
 }
 
 // Each mesh's geometry is released once it is merged, so that the peak holds one copy of it.
-Merged Merge(XScene& scene) {
+// A mesh beyond `game`'s limits is refused, or only reported in *beyond when that is given.
+Merged Merge(XScene& scene, const io::MeshLimits* game, std::string* beyond) {
     if (scene.meshes.empty()) throw XFileError{"no mesh in the file", 0, -1};
     Merged out;
     const std::vector<DWORD> bases = AssignMaterials(scene, out);
@@ -257,6 +263,12 @@ Merged Merge(XScene& scene) {
     for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
         AddMesh(scene.meshes[i], bases[i], out);
         ReleaseGeometry(scene.meshes[i]);
+    }
+    if (game) {
+        std::string reason =
+            xfile::BeyondGameLimits(*game, triangles, out.materials.size(), out.reach);
+        if (!reason.empty() && !beyond) throw XFileError{std::move(reason), 0, -1};
+        if (beyond) *beyond = std::move(reason);
     }
     return out;
 }
@@ -357,12 +369,14 @@ void Report(const char* name, const XFileError& error, bool lineNumbers) {
 HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name, DWORD options,
                             IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                             ID3DXBuffer** materials, ID3DXBuffer** effectInstances,
-                            DWORD* numMaterials, ID3DXMesh** mesh) {
+                            DWORD* numMaterials, ID3DXMesh** mesh, const io::MeshLimits* game,
+                            std::string* beyond) {
     if (adjacency) *adjacency = nullptr;
     if (materials) *materials = nullptr;
     if (effectInstances) *effectInstances = nullptr;
     if (numMaterials) *numMaterials = 0;
     if (mesh) *mesh = nullptr;
+    if (beyond) beyond->clear();
     if (!device || !mesh || (!data && size > 0)) {
         log::Error(log::Format("D3DXLoadMeshFromX: %s: invalid call", name));
         return D3DERR_INVALIDCALL;
@@ -389,7 +403,7 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
             }
             xfile::Tokenizer tokens(body, bodySize, header.encoding, header.floatBytes);
             try {
-                scene = xfile::ParseScene(tokens);
+                scene = xfile::ParseScene(tokens, beyond ? nullptr : game);
             } catch (XFileError& error) {
                 if (error.offset >= 0) {
                     // Offsets count from the start of the file, or of the inflated data.
@@ -399,7 +413,7 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
                 throw;
             }
         }
-        Merged merged = Merge(scene);
+        Merged merged = Merge(scene, game, beyond);
         const HRESULT hr = Build(merged, options, device, adjacency, materials, numMaterials, mesh);
         if (hr == E_OUTOFMEMORY) return OutOfMemory(name);
         if (FAILED(hr)) {
@@ -417,6 +431,38 @@ HRESULT LoadMeshFromXMemory(const void* data, std::size_t size, const char* name
     }
 }
 
+HRESULT LoadMeshFromXFile(const std::string& path, DWORD options, IDirect3DDevice9* device,
+                          ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                          ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh,
+                          const io::MeshLimits* game, std::string* beyond) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effectInstances) *effectInstances = nullptr;
+    if (numMaterials) *numMaterials = 0;
+    if (mesh) *mesh = nullptr;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    const std::string shown = io::ExcerptPath(path);  // every message names it so
+    if (!io::ReadInputFile(path, kMeshFileLimit, bytes, error)) {
+        log::Error(shown + ": " + error);
+        return E_FAIL;
+    }
+    return LoadMeshFromXMemory(bytes.data(), bytes.size(), shown.c_str(), options, device,
+                               adjacency, materials, effectInstances, numMaterials, mesh, game,
+                               beyond);
+}
+
+const io::GameMediaFile* GameMeshNamed(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.find_last_of('/');
+#endif
+    const io::GameMediaFile* file =
+        io::FindGameMedia(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    return file && file->kind == io::MediaKind::Mesh ? file : nullptr;
+}
+
 }  // namespace platform
 
 HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* device,
@@ -432,20 +478,18 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR fileName, DWORD options, IDirect3DDevice9* de
         return D3DERR_INVALIDCALL;
     }
     try {
+        const std::string asked = platform::io::Utf8FromWide(fileName);
         std::string name;
-        std::vector<std::uint8_t> bytes;
         std::string error;
-        const bool read =
-            platform::io::LocateMedia(platform::io::Utf8FromWide(fileName), &name, &error) &&
-            platform::io::ReadInputFile(name, platform::kMeshFileLimit, bytes, error);
-        const std::string shown = platform::io::ExcerptPath(name);  // every message names it so
-        if (!read) {
-            platform::log::Error(shown + ": " + error);
+        if (!platform::io::LocateMedia(asked, &name, &error)) {
+            platform::log::Error(platform::io::ExcerptPath(name) + ": " + error);
             return E_FAIL;
         }
-        return platform::LoadMeshFromXMemory(bytes.data(), bytes.size(), shown.c_str(), options,
-                                             device, adjacency, materials, effectInstances,
-                                             numMaterials, mesh);
+        // Held to the limits of the game's mesh of that name, wherever it was found.
+        const platform::io::GameMediaFile* game = platform::GameMeshNamed(asked);
+        return platform::LoadMeshFromXFile(name, options, device, adjacency, materials,
+                                           effectInstances, numMaterials, mesh,
+                                           game ? &game->mesh : nullptr);
     } catch (const std::bad_alloc&) {
         platform::log::Error("D3DXLoadMeshFromXW: out of memory");
         return E_OUTOFMEMORY;

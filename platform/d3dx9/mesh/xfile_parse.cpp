@@ -17,7 +17,7 @@ bool Is(std::string_view name, const char* type) {
 
 class Parser {
   public:
-    explicit Parser(Tokenizer& tokens) : t_(tokens) {}
+    Parser(Tokenizer& tokens, const io::MeshLimits* game) : t_(tokens), game_(game) {}
 
     XScene Run() {
         while (t_.Peek() != TokenKind::End) {
@@ -80,6 +80,16 @@ class Parser {
     void CountMaterial() {
         if (++materialCount_ > kMeshMaterialLimit) {
             t_.Fail(log::Format("more than %u materials", kMeshMaterialLimit));
+        }
+    }
+
+    void CheckTriangles() {
+        if (game_) {
+            const std::string beyond = BeyondGameLimits(*game_, triangles_, 0, 0.0f);
+            if (!beyond.empty()) t_.Fail(beyond);
+        }
+        if (triangles_ > kMeshTriangleLimit) {
+            t_.Fail(log::Format("more than %u triangles", kMeshTriangleLimit));
         }
     }
 
@@ -200,9 +210,7 @@ class Parser {
             if (size < 3) t_.Fail(log::Format("face %u has %u corners", f, size));
             t_.CheckCount(size, 1, "corners");
             triangles_ += size - 2;
-            if (triangles_ > kMeshTriangleLimit) {
-                t_.Fail(log::Format("more than %u triangles", kMeshTriangleLimit));
-            }
+            CheckTriangles();
             mesh.faceSizes.push_back(size);
             for (std::uint32_t c = 0; c < size; ++c) {
                 const std::uint32_t index = t_.ReadUInt("a vertex index");
@@ -405,6 +413,7 @@ class Parser {
     }
 
     Tokenizer& t_;
+    const io::MeshLimits* game_;
     XScene scene_;
     std::vector<FrameNode> frames_;
     std::vector<D3DXMATRIX> locals_;
@@ -416,8 +425,25 @@ class Parser {
 
 }  // namespace
 
-XScene ParseScene(Tokenizer& tokens) {
-    return Parser(tokens).Run();
+std::string BeyondGameLimits(const io::MeshLimits& game, std::uint64_t triangles,
+                             std::uint64_t materials, float reach) {
+    if (triangles > game.triangles) {
+        return log::Format("more than %u triangles, the most %s may have", game.triangles,
+                           game.role);
+    }
+    if (game.materials > 0 && materials > game.materials) {
+        return log::Format("more than %u materials, the most %s may have", game.materials,
+                           game.role);
+    }
+    if (reach > game.reach) {
+        return log::Format("a vertex %g units from the origin, more than the %g %s may reach",
+                           static_cast<double>(reach), static_cast<double>(game.reach), game.role);
+    }
+    return "";
+}
+
+XScene ParseScene(Tokenizer& tokens, const io::MeshLimits* game) {
+    return Parser(tokens, game).Run();
 }
 
 }  // namespace platform::xfile

@@ -7,6 +7,7 @@
 
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/mesh/xfile_tokens.h"
+#include "platform/io/game_media.h"
 
 namespace platform::xfile {
 
@@ -47,7 +48,15 @@ struct XScene {
     std::vector<std::pair<std::string, XMaterial>> namedMaterials;  // top-level Material objects
 };
 
-// Reads every data object of the body; throws XFileError on damaged data.
-XScene ParseScene(Tokenizer& tokens);
+// Reads every data object of the body; throws XFileError on damaged data, and as soon as the
+// meshes pass the triangles that `game` (when given) allows, so that such a file costs no more
+// to refuse than the limit.
+XScene ParseScene(Tokenizer& tokens, const io::MeshLimits* game);
+
+// Why a mesh of this many triangles (once polygons are fans) and materials, whose farthest
+// vertex lies `reach` from the origin along some axis, is beyond what the game allows the mesh
+// `game` is for ("more than 256 triangles, the most the ammo may have"), or "" when it is within.
+std::string BeyondGameLimits(const io::MeshLimits& game, std::uint64_t triangles,
+                             std::uint64_t materials, float reach);
 
 }  // namespace platform::xfile

@@ -19,6 +19,10 @@ namespace platform::xfile {
 
 namespace {
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // std::from_chars, also for floats where the standard library has only its integer forms
 // (Emscripten's): the C library's correctly rounded strtof/strtod on the same characters, which
 // from_chars would take too (no blanks, no '+', no hexadecimal).
@@ -46,6 +50,35 @@ std::from_chars_result FromChars(const char* first, const char* last, T& value) 
 #else
     return std::from_chars(first, last, value);
 #endif
+}
+
+// Whether a number from_chars found out of range is too small rather than too large: its first
+// significant digit, once the exponent is applied, stands after the decimal point. Such a number
+// reads as zero, as in every other reader.
+bool BelowOne(std::string_view text) {
+    auto digit = [&](std::size_t at) { return at < text.size() && IsDigit(text[at]); };
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    long long power = 0;  // of ten, of the first significant digit
+    bool significant = false;
+    for (; digit(i); ++i) {  // the integer part
+        if (significant) ++power;
+        significant = significant || text[i] != '0';
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; digit(i); ++i) {
+            if (!significant) --power;
+            significant = significant || text[i] != '0';
+        }
+    }
+    if (!significant) return true;
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        const bool negative = ++i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        for (; digit(i); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000000LL);
+        if (negative) exponent = -exponent;
+    }
+    return power + exponent < 0;
 }
 
 std::uint16_t Word(const std::uint8_t* p) {
@@ -105,8 +138,9 @@ bool IsDelimiter(std::uint8_t c) {
     }
 }
 
-bool IsDigit(std::uint8_t c) {
-    return c >= '0' && c <= '9';
+// Lines end in "\n", "\r\n" or a lone "\r" (old Mac editors): true at the byte that ends one.
+bool EndsLine(const std::uint8_t* at, const std::uint8_t* end) {
+    return *at == '\n' || (*at == '\r' && (at + 1 == end || at[1] != '\n'));
 }
 
 // Deflate cannot expand data by more than about 1032 to 1; a block claiming more is damaged.
@@ -250,11 +284,11 @@ void Tokenizer::LoadText() {
     for (;;) {
         while (pos_ < end_ && (*pos_ == ' ' || *pos_ == '\t' || *pos_ == '\r' || *pos_ == '\n' ||
                                *pos_ == ',' || *pos_ == ';' || *pos_ == '\f' || *pos_ == '\v')) {
-            if (*pos_ == '\n') ++line_;
+            if (EndsLine(pos_, end_)) ++line_;
             ++pos_;
         }
         if (pos_ < end_ && (*pos_ == '#' || (*pos_ == '/' && pos_ + 1 < end_ && pos_[1] == '/'))) {
-            while (pos_ < end_ && *pos_ != '\n') ++pos_;
+            while (pos_ < end_ && *pos_ != '\n' && *pos_ != '\r') ++pos_;
             continue;
         }
         break;
@@ -276,7 +310,7 @@ void Tokenizer::LoadText() {
         const std::uint8_t* from = pos_ + 1;
         const std::uint8_t* to = from;
         while (to < end_ && *to != close) {
-            if (*to == '\n') ++line_;
+            if (EndsLine(to, end_)) ++line_;
             ++to;
         }
         if (to == end_) {
@@ -293,8 +327,9 @@ void Tokenizer::LoadText() {
     } else {
         const std::uint8_t* to = pos_;
         while (to < end_ && !IsDelimiter(*to)) ++to;
-        const bool number = IsDigit(c) || ((c == '-' || c == '+' || c == '.') && pos_ + 1 < to &&
-                                           (IsDigit(pos_[1]) || pos_[1] == '.'));
+        const bool number = IsDigit(static_cast<char>(c)) ||
+                            ((c == '-' || c == '+' || c == '.') && pos_ + 1 < to &&
+                             (IsDigit(static_cast<char>(pos_[1])) || pos_[1] == '.'));
         token_.kind = number ? TokenKind::Number : TokenKind::Name;
         token_.text = text(pos_, to);
         if (number) {
@@ -454,6 +489,13 @@ void Tokenizer::ParseText(T& value, const char* kind, const char* what) const {
     const char* last = first + token_.text.size();
     if (first < last && *first == '+') ++first;
     auto result = FromChars(first, last, value);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (result.ec == std::errc::result_out_of_range && result.ptr == last &&
+            BelowOne(token_.text)) {
+            value = token_.text[0] == '-' ? -T{0} : T{0};
+            result.ec = std::errc();
+        }
+    }
     if (result.ec != std::errc() || result.ptr != last) {
         Fail(log::Format("bad %s '%s' for %s", kind, platform::io::Excerpt(token_.text, 40).c_str(),
                          what));

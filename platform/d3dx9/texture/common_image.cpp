@@ -35,53 +35,98 @@ namespace {
 constexpr std::uint64_t kBmpPixelsPerByte = 8;
 constexpr std::uint64_t kTgaPixelsPerByte = 64;
 
-// stb_image reads through these rather than from memory so that we see it ask for bytes past the
-// end, which it would otherwise take as zeros: a cut file would load with black rows.
+// BMP compression methods stb_image cannot decode: run-length coded 8- and 4-bit pixels.
+constexpr std::int32_t kBmpRle8 = 1;
+constexpr std::int32_t kBmpRle4 = 2;
+
+// stb_image reads the file through these, so that we see it ask for bytes past the end, which it
+// would otherwise take as zeros: a cut file would load with black rows.
 struct StbInput {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
+    explicit StbInput(ByteSource& source) : file(source) {}
+    ByteSource& file;
+    std::uint64_t at = 0;
     bool ranOut = false;
+    std::string readError;  // why a read failed, when one did
 };
 
 int StbRead(void* user, char* out, int count) {
     auto* input = static_cast<StbInput*>(user);
-    std::size_t left = input->size - input->at;
-    if (left == 0) {
+    const std::uint64_t left = input->file.Size() - input->at;
+    if (left == 0 || !input->readError.empty()) {
         input->ranOut = true;
         return 0;
     }
-    std::size_t n = std::min(left, static_cast<std::size_t>(std::max(count, 0)));
-    std::memcpy(out, input->data + input->at, n);
+    const auto n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(left, static_cast<std::uint64_t>(std::max(count, 0))));
+    if (!input->file.Read(input->at, n, reinterpret_cast<std::uint8_t*>(out), &input->readError)) {
+        input->ranOut = true;
+        return 0;
+    }
     input->at += n;
     return static_cast<int>(n);
 }
 
 void StbSkip(void* user, int count) {
     auto* input = static_cast<StbInput*>(user);
-    std::size_t n = static_cast<std::size_t>(std::max(count, 0));
-    input->at += std::min(n, input->size - input->at);
+    const auto n = static_cast<std::uint64_t>(std::max(count, 0));
+    input->at += std::min(n, input->file.Size() - input->at);
 }
 
 int StbEnd(void* user) {
     auto* input = static_cast<StbInput*>(user);
-    return input->at >= input->size;
+    return input->at >= input->file.Size();
 }
 
 const stbi_io_callbacks kStbCallbacks = {StbRead, StbSkip, StbEnd};
 
-}  // namespace
+std::int32_t ReadInt32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+}
 
-bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t height,
-                      std::size_t size, std::uint64_t pixelsPerByte, std::string* error) {
-    std::string dimensions = std::to_string(width) + "x" + std::to_string(height);
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
-        *error = std::string(format) + " image size " + dimensions + " out of range (1 to " +
-                 std::to_string(kMaxImageSide) + " per side)";
+// What stb_image would refuse in a BMP header with a reason that misleads ("too large" for a
+// negative width), or without one: said here in the file's own terms.
+bool CheckBmpHeader(ByteSource& file, std::string* error) {
+    // The file header (14 bytes), then the info header: its size, width, height, planes, bits
+    // and, from the 40-byte version on, the compression.
+    constexpr std::size_t kInfo = 14;
+    std::uint8_t data[kInfo + 20];
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), sizeof data));
+    if (size < kInfo + 4 || !file.Read(0, size, data, error)) return true;  // stb_image says why
+    const std::int32_t infoSize = ReadInt32(data + kInfo);
+    if (infoSize < 40 || size < kInfo + 20) return true;  // the old 12-byte header has neither
+    const std::int32_t width = ReadInt32(data + kInfo + 4);
+    if (width < 0) {
+        *error = "damaged BMP header (negative width " + std::to_string(width) + ")";
         return false;
     }
-    if (width * height > std::uint64_t{size} * pixelsPerByte) {
-        *error = std::string(format) + " data too short for its " + dimensions + " image";
+    const std::int32_t compression = ReadInt32(data + kInfo + 16);
+    if (compression == kBmpRle8 || compression == kBmpRle4) {
+        *error = "RLE-compressed BMP is not supported";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CheckSide(const char* format, std::uint64_t width, std::uint64_t height,
+                      const SideLimit& limit) {
+    const UINT most = std::min(limit.pixels, kMaxImageSide);
+    if (width > 0 && height > 0 && width <= most && height <= most) return "";
+    return std::string(format) + " image size " + std::to_string(width) + "x" +
+           std::to_string(height) + " out of range (1 to " + std::to_string(most) + " per side" +
+           (limit.owner.empty() ? "" : ", " + limit.owner) + ")";
+}
+
+bool CheckDecodedSize(const char* format, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t size, std::uint64_t pixelsPerByte, const SideLimit& limit,
+                      std::string* error) {
+    *error = CheckSide(format, width, height, limit);
+    if (!error->empty()) return false;
+    if (width * height > size * pixelsPerByte) {
+        *error = std::string(format) + " data too short for its " + std::to_string(width) + "x" +
+                 std::to_string(height) + " image";
         return false;
     }
     return true;
@@ -97,34 +142,42 @@ void ReservePixels(RgbaImage* image, UINT width, UINT height) {
     image->pixels.assign(std::size_t{width} * height * 4, 0);
 }
 
-bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image,
+bool DecodeBmpOrTga(ByteSource& file, const SideLimit& limit, RgbaImage* image,
                     std::string* error) {
-    const bool bmp = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    std::uint8_t magic[2] = {};
+    const bool bmp =
+        file.Size() >= 2 && file.Read(0, 2, magic, error) && magic[0] == 'B' && magic[1] == 'M';
     const char* format = bmp ? "BMP" : "TGA";
     error->clear();
-    if (size > INT_MAX) {
+    if (file.Size() > INT_MAX) {
         *error = std::string(format) + " file too large";
         return false;
     }
+    if (bmp && !CheckBmpHeader(file, error)) return false;
     int width = 0, height = 0, channels = 0;
-    StbInput header{data, size};
+    StbInput header{file};
     if (!stbi_info_from_callbacks(&kStbCallbacks, &header, &width, &height, &channels)) {
-        if (bmp) *error = "unsupported or damaged BMP header";
+        if (!header.readError.empty())
+            *error = header.readError;
+        else if (bmp)
+            *error = "unsupported or damaged BMP header";
         return false;
     }
     // A BMP stored top row first gives a negative height.
     auto side = [](int v) { return static_cast<std::uint64_t>(v < 0 ? -std::int64_t{v} : v); };
-    if (!CheckDecodedSize(format, side(width), side(height), size,
-                          bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte, error))
+    if (!CheckDecodedSize(format, side(width), side(height), file.Size(),
+                          bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte, limit, error))
         return false;
-    StbInput input{data, size};
+    StbInput input{file};
     stbi_uc* pixels =
         stbi_load_from_callbacks(&kStbCallbacks, &input, &width, &height, &channels, 4);
     if (!pixels && stbi_failure_reason() && std::strcmp(stbi_failure_reason(), "outofmem") == 0)
         throw std::bad_alloc();
     if (!pixels || input.ranOut) {
         stbi_image_free(pixels);
-        *error = Damaged(format, input.ranOut ? "file truncated" : stbi_failure_reason());
+        *error = !input.readError.empty()
+                     ? input.readError
+                     : Damaged(format, input.ranOut ? "file truncated" : stbi_failure_reason());
         return false;
     }
     try {
@@ -139,21 +192,42 @@ bool DecodeBmpOrTga(const std::uint8_t* data, std::size_t size, RgbaImage* image
     return true;
 }
 
-bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, RgbaImage* image,
+bool DecodeCommonImage(ByteSource& file, const SideLimit& limit, RgbaImage* image,
                        std::string* error) {
-    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
-        return DecodePng(data, size, image, error);
-    if (IsJpeg(data, size)) return DecodeJpeg(data, size, image, error);
-    if (DecodeBmpOrTga(data, size, image, error)) return true;
+    std::uint8_t magic[8] = {};
+    if (file.Size() >= 8 && file.Read(0, 8, magic, error) &&
+        std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return DecodePng(file, limit, image, error);
+    const std::int64_t jpeg = JpegStart(file);
+    if (jpeg >= 0) return DecodeJpeg(file, static_cast<std::uint64_t>(jpeg), limit, image, error);
+    if (DecodeBmpOrTga(file, limit, image, error)) return true;
     if (error->empty()) *error = "not a DDS, PNG, JPEG, BMP or TGA file";
     return false;
 }
 
+bool DecodeCommonImage(const std::uint8_t* data, std::size_t size, const SideLimit& limit,
+                       RgbaImage* image, std::string* error) {
+    MemoryBytes file(data, size);
+    return DecodeCommonImage(file, limit, image, error);
+}
+
 bool DecodeImage(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
-    if (!IsDds(data, size)) return DecodeCommonImage(data, size, image, error);
+    const SideLimit limit;
+    if (!IsDds(data, size)) return DecodeCommonImage(data, size, limit, image, error);
     DdsFile dds;
-    if (!ParseDds(data, size, &dds, error)) return false;
-    *image = DecodeDdsLevel(dds.format, dds.levels[0]);
+    if (!ParseDds(data, std::min(size, kDdsHeaderBytes), size, limit, &dds, error)) return false;
+    const DdsLevel& top = dds.levels[0];
+    *image = DecodeDdsLevel(dds.format, top.width, top.height, data + top.offset);
+    return true;
+}
+
+bool MemoryBytes::Read(std::uint64_t offset, std::size_t count, std::uint8_t* out,
+                       std::string* error) {
+    if (offset > size_ || count > size_ - offset) {
+        *error = "read past the end of the data";
+        return false;
+    }
+    if (count > 0) std::memcpy(out, data_ + offset, count);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/texels.h"
 #include "platform/d3dx9/texture/image_decode.h"
 #include "platform/io/wide_text.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 124;
 constexpr std::size_t kDataOffset = 4 + kHeaderSize;
+static_assert(kDataOffset == kDdsHeaderBytes, "the header is all ParseDds reads");
 
 constexpr DWORD kFlagMipMapCount = 0x20000;
 constexpr DWORD kFlagDepth = 0x800000;
@@ -40,55 +42,43 @@ std::string FourCCText(DWORD code) {
     return platform::io::Excerpt(text);
 }
 
-bool MasksAre(const PixelFormat& pf, DWORD r, DWORD g, DWORD b, DWORD a) {
-    return pf.masks[0] == r && pf.masks[1] == g && pf.masks[2] == b && pf.masks[3] == a;
+// Whether a DDS pixel format declares the table's row: by FourCC (some writers put the
+// D3DFMT number there), or by its flag, bit count and masks. Luminance files are matched on
+// their grey (red) mask alone.
+bool Declares(const PixelFormat& pf, const FormatInfo& row) {
+    if (row.dds == DdsPixels::kNone) return false;
+    if (pf.flags & kPixelFourCC) return pf.fourCC == static_cast<DWORD>(row.format);
+    if (pf.bitCount != row.bytesPerUnit * 8) return false;
+    switch (row.dds) {
+        case DdsPixels::kLuminance: {
+            DWORD alpha = (pf.flags & kPixelAlphaPixels) ? pf.masks[3] : 0;
+            return pf.masks[0] == row.masks[0] && alpha == row.masks[3];
+        }
+        case DdsPixels::kRgb:
+            return std::equal(pf.masks, pf.masks + 4, row.masks);
+        case DdsPixels::kAlpha:
+            return pf.masks[3] == row.masks[3];
+        default:
+            return false;
+    }
+}
+
+// The kind of file a pixel format's flags say it is; luminance first, as some tools set the
+// RGB flag on luminance files too.
+DdsPixels KindOf(const PixelFormat& pf) {
+    if (pf.flags & kPixelFourCC) return DdsPixels::kFourCC;
+    if (pf.flags & kPixelLuminance) return DdsPixels::kLuminance;
+    if (pf.flags & kPixelRgb) return DdsPixels::kRgb;
+    if (pf.flags & kPixelAlpha) return DdsPixels::kAlpha;
+    return DdsPixels::kNone;
 }
 
 // The format a DDS pixel format describes, or D3DFMT_UNKNOWN when it is none we read.
 D3DFORMAT FormatFromPixelFormat(const PixelFormat& pf) {
-    DWORD alpha = (pf.flags & kPixelAlphaPixels) ? pf.masks[3] : 0;
-    if (pf.flags & kPixelFourCC) {
-        switch (pf.fourCC) {
-            case D3DFMT_DXT1:
-            case D3DFMT_DXT3:
-            case D3DFMT_DXT5:
-            // Some writers put the D3DFMT number in the FourCC field.
-            case D3DFMT_A8R8G8B8:
-            case D3DFMT_X8R8G8B8:
-            case D3DFMT_R8G8B8:
-            case D3DFMT_R5G6B5:
-            case D3DFMT_X1R5G5B5:
-            case D3DFMT_A1R5G5B5:
-            case D3DFMT_A4R4G4B4:
-            case D3DFMT_L8:
-            case D3DFMT_A8L8:
-            case D3DFMT_A8:
-                return static_cast<D3DFORMAT>(pf.fourCC);
-            default:
-                return D3DFMT_UNKNOWN;
-        }
-    }
-    // Luminance first: some tools set the RGB flag on luminance files too.
-    if (pf.flags & kPixelLuminance) {
-        if (pf.bitCount == 8 && pf.masks[0] == 0xFF && alpha == 0) return D3DFMT_L8;
-        if (pf.bitCount == 16 && pf.masks[0] == 0xFF && alpha == 0xFF00) return D3DFMT_A8L8;
-        return D3DFMT_UNKNOWN;
-    }
-    if (pf.flags & kPixelRgb) {
-        if (pf.bitCount == 32 && MasksAre(pf, 0xFF0000, 0xFF00, 0xFF, alpha)) {
-            if (alpha == 0xFF000000) return D3DFMT_A8R8G8B8;
-            if (alpha == 0) return D3DFMT_X8R8G8B8;
-        }
-        if (pf.bitCount == 24 && MasksAre(pf, 0xFF0000, 0xFF00, 0xFF, 0)) return D3DFMT_R8G8B8;
-        if (pf.bitCount == 16) {
-            if (MasksAre(pf, 0xF800, 0x7E0, 0x1F, 0)) return D3DFMT_R5G6B5;
-            if (MasksAre(pf, 0x7C00, 0x3E0, 0x1F, 0x8000)) return D3DFMT_A1R5G5B5;
-            if (MasksAre(pf, 0x7C00, 0x3E0, 0x1F, 0)) return D3DFMT_X1R5G5B5;
-            if (MasksAre(pf, 0xF00, 0xF0, 0xF, 0xF000)) return D3DFMT_A4R4G4B4;
-        }
-        return D3DFMT_UNKNOWN;
-    }
-    if ((pf.flags & kPixelAlpha) && pf.bitCount == 8 && pf.masks[3] == 0xFF) return D3DFMT_A8;
+    const DdsPixels kind = KindOf(pf);
+    if (kind == DdsPixels::kNone) return D3DFMT_UNKNOWN;
+    for (const FormatInfo& row : AllFormats())
+        if ((kind == DdsPixels::kFourCC || row.dds == kind) && Declares(pf, row)) return row.format;
     return D3DFMT_UNKNOWN;
 }
 
@@ -127,16 +117,8 @@ bool IsDds(const std::uint8_t* data, std::size_t size) {
     return size >= 4 && std::memcmp(data, "DDS ", 4) == 0;
 }
 
-std::uint64_t DdsLevelSize(D3DFORMAT format, UINT width, UINT height) {
-    // R8G8B8 is not a device format, so it has no entry in DescribeFormat.
-    if (format == D3DFMT_R8G8B8) return std::uint64_t{width} * height * 3;
-    FormatInfo info = DescribeFormat(format);
-    if (info.blockCompressed)
-        return std::uint64_t{(width + 3) / 4} * ((height + 3) / 4) * info.bytesPerUnit;
-    return std::uint64_t{width} * height * info.bytesPerUnit;
-}
-
-bool ParseDds(const std::uint8_t* data, std::size_t size, DdsFile* dds, std::string* error) {
+bool ParseDds(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize,
+              const SideLimit& limit, DdsFile* dds, std::string* error) {
     if (!IsDds(data, size)) {
         *error = "not a DDS file";
         return false;
@@ -178,34 +160,42 @@ bool ParseDds(const std::uint8_t* data, std::size_t size, DdsFile* dds, std::str
         *error = UnsupportedReason(pf);
         return false;
     }
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
-        *error = "image size " + std::to_string(width) + "x" + std::to_string(height) +
-                 " out of range (1 to " + std::to_string(kMaxImageSide) + " per side)";
-        return false;
-    }
+    *error = CheckSide("DDS", width, height, limit);
+    if (!error->empty()) return false;
 
     UINT levels = (flags & kFlagMipMapCount) && mipCount > 1 ? mipCount : 1;
     levels = std::min(levels, FullChainLength(width, height));
-    std::size_t offset = kDataOffset;
+    std::uint64_t offset = kDataOffset;
     dds->format = format;
     dds->levels.clear();
     UINT w = width;
     UINT levelHeight = height;
     for (UINT i = 0; i < levels; ++i) {
-        std::uint64_t bytes = DdsLevelSize(format, w, levelHeight);
-        if (bytes > size - offset) {
+        std::uint64_t bytes = LevelBytes(format, w, levelHeight);
+        if (bytes > fileSize - offset) {
             *error = i == 0 ? "file too short for its " + std::to_string(width) + "x" +
                                   std::to_string(height) + " top level"
                             : "mip level " + std::to_string(i) + " truncated";
             dds->levels.clear();
             return false;
         }
-        dds->levels.push_back({w, levelHeight, data + offset, static_cast<std::size_t>(bytes)});
-        offset += static_cast<std::size_t>(bytes);
+        dds->levels.push_back({w, levelHeight, offset, static_cast<std::size_t>(bytes)});
+        offset += bytes;
         w = w > 1 ? w / 2 : 1;
         levelHeight = levelHeight > 1 ? levelHeight / 2 : 1;
     }
     return true;
+}
+
+RgbaImage DecodeDdsLevel(D3DFORMAT format, UINT width, UINT height, const std::uint8_t* bits) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t{width} * height * 4);
+    // Published reference images of DDS files round the block colours by integer thirds.
+    DecodeTexels(format, bits, width, height, image.pixels.data(), Widening::kFloor,
+                 DxtRounding::kIntegerThirds);
+    return image;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d9/texels.h"
+
 #define STB_DXT_IMPLEMENTATION
 #define STB_DXT_STATIC
 #pragma GCC diagnostic push
@@ -18,55 +20,15 @@ const std::uint8_t* PixelAt(const RgbaImage& image, UINT x, UINT y) {
     return &image.pixels[(std::size_t{y} * image.width + x) * 4];
 }
 
-// round(v * max / 255): the inverse of widening, so stored values survive a round trip.
-unsigned Narrow(unsigned v, unsigned max) {
-    return (v * max + 127) / 255;
-}
-
-void Store16(std::uint8_t* p, unsigned v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void EncodePixel(const std::uint8_t* rgba, D3DFORMAT format, std::uint8_t* p) {
-    unsigned r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
-    switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            p[0] = static_cast<std::uint8_t>(b);
-            p[1] = static_cast<std::uint8_t>(g);
-            p[2] = static_cast<std::uint8_t>(r);
-            p[3] = static_cast<std::uint8_t>(format == D3DFMT_A8R8G8B8 ? a : 255);
-            return;
-        case D3DFMT_R5G6B5:
-            return Store16(p, Narrow(r, 31) << 11 | Narrow(g, 63) << 5 | Narrow(b, 31));
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: {
-            unsigned top = format == D3DFMT_X1R5G5B5 || a >= 128 ? 1 : 0;
-            return Store16(p, top << 15 | Narrow(r, 31) << 10 | Narrow(g, 31) << 5 | Narrow(b, 31));
-        }
-        case D3DFMT_A4R4G4B4:
-            return Store16(
-                p, Narrow(a, 15) << 12 | Narrow(r, 15) << 8 | Narrow(g, 15) << 4 | Narrow(b, 15));
-        case D3DFMT_L8:
-            p[0] = static_cast<std::uint8_t>(r);
-            return;
-        case D3DFMT_A8L8:
-            p[0] = static_cast<std::uint8_t>(r);
-            p[1] = static_cast<std::uint8_t>(a);
-            return;
-        case D3DFMT_A8:
-            p[0] = static_cast<std::uint8_t>(a);
-            return;
-        default:
-            return;
-    }
+// round(v * 15 / 255), as EncodeTexels narrows a channel.
+unsigned NarrowTo4(unsigned v) {
+    return (v * 15 + 127) / 255;
 }
 
 void EncodeExplicitAlpha(const std::uint8_t block[64], std::uint8_t* out) {
     for (int t = 0; t < 16; t += 2)
-        out[t / 2] = static_cast<std::uint8_t>(Narrow(block[t * 4 + 3], 15) |
-                                               Narrow(block[t * 4 + 7], 15) << 4);
+        out[t / 2] = static_cast<std::uint8_t>(NarrowTo4(block[t * 4 + 3]) |
+                                               NarrowTo4(block[t * 4 + 7]) << 4);
 }
 
 void EncodeBlocks(const RgbaImage& image, D3DFORMAT format, std::uint8_t* bits, UINT pitch) {
@@ -93,42 +55,32 @@ void EncodeBlocks(const RgbaImage& image, D3DFORMAT format, std::uint8_t* bits, 
     }
 }
 
-UINT BytesPerPixel(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            return 4;
-        case D3DFMT_L8:
-        case D3DFMT_A8:
-            return 1;
-        default:
-            return 2;
-    }
-}
-
 }  // namespace
 
-RgbaImage BoxHalve(const RgbaImage& image) {
-    RgbaImage half;
-    half.width = std::max(1u, image.width / 2);
-    half.height = std::max(1u, image.height / 2);
-    half.pixels.resize(std::size_t{half.width} * half.height * 4);
+void HalveInPlace(RgbaImage* image) {
+    const UINT width = image->width, height = image->height;
+    const UINT halfWidth = std::max(1u, width / 2), halfHeight = std::max(1u, height / 2);
     // Once a side has reached 1 its pixels pair with themselves: the same mean as of two.
-    UINT dx = image.width > 1 ? 1 : 0;
-    UINT dy = image.height > 1 ? 1 : 0;
-    for (UINT y = 0; y < half.height; ++y) {
-        for (UINT x = 0; x < half.width; ++x) {
-            UINT sx = x * (dx + 1), sy = y * (dy + 1);
-            const std::uint8_t* a = PixelAt(image, sx, sy);
-            const std::uint8_t* b = PixelAt(image, sx + dx, sy);
-            const std::uint8_t* c = PixelAt(image, sx, sy + dy);
-            const std::uint8_t* d = PixelAt(image, sx + dx, sy + dy);
-            std::uint8_t* out = &half.pixels[(std::size_t{y} * half.width + x) * 4];
+    const UINT dx = width > 1 ? 1 : 0, dy = height > 1 ? 1 : 0;
+    std::uint8_t* pixels = image->pixels.data();
+    // Output pixel i reads source pixels at i or later, so writing in order overwrites only
+    // pixels already read.
+    for (UINT y = 0; y < halfHeight; ++y) {
+        for (UINT x = 0; x < halfWidth; ++x) {
+            const std::size_t sx = std::size_t{x} * (dx + 1), sy = std::size_t{y} * (dy + 1);
+            const std::uint8_t* a = pixels + (sy * width + sx) * 4;
+            const std::uint8_t* b = pixels + (sy * width + sx + dx) * 4;
+            const std::uint8_t* c = pixels + ((sy + dy) * width + sx) * 4;
+            const std::uint8_t* d = pixels + ((sy + dy) * width + sx + dx) * 4;
+            std::uint8_t* out = pixels + (std::size_t{y} * halfWidth + x) * 4;
             for (int k = 0; k < 4; ++k)
                 out[k] = static_cast<std::uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
         }
     }
-    return half;
+    image->width = halfWidth;
+    image->height = halfHeight;
+    // The storage is kept: the loader halves the same image down to 1x1.
+    image->pixels.resize(std::size_t{halfWidth} * halfHeight * 4);
 }
 
 RgbaImage Resample(const RgbaImage& image, UINT width, UINT height) {
@@ -174,10 +126,7 @@ RgbaImage Resample(const RgbaImage& image, UINT width, UINT height) {
 void EncodeRgba(const RgbaImage& image, D3DFORMAT format, std::uint8_t* bits, UINT pitch) {
     if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5)
         return EncodeBlocks(image, format, bits, pitch);
-    UINT bpp = BytesPerPixel(format);
-    for (UINT y = 0; y < image.height; ++y)
-        for (UINT x = 0; x < image.width; ++x)
-            EncodePixel(PixelAt(image, x, y), format, bits + std::size_t{y} * pitch + x * bpp);
+    EncodeTexels(image.pixels.data(), image.width, image.height, format, bits, pitch);
 }
 
 UINT NextPowerOfTwo(UINT n) {

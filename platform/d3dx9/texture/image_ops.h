@@ -7,15 +7,15 @@
 
 namespace platform {
 
-// The next level of a mip chain: each pixel the rounded mean of a 2x2 box (2x1 or 1x2 once a
-// side has reached 1).
-RgbaImage BoxHalve(const RgbaImage& image);
+// Makes the image the next level of its mip chain, in its own storage: each pixel the rounded
+// mean of a 2x2 box (2x1 or 1x2 once a side has reached 1).
+void HalveInPlace(RgbaImage* image);
 
 // Bilinear resampling to width x height, pixel centres aligned, edges clamped.
 RgbaImage Resample(const RgbaImage& image, UINT width, UINT height);
 
-// Writes an RGBA image in a device format (DXT through stb_dxt) into rows of the given pitch.
-// L8 takes red, A8L8 red and alpha, A8 alpha.
+// Writes an RGBA image in a device format (DXT through stb_dxt, the others by EncodeTexels)
+// into rows of the given pitch.
 void EncodeRgba(const RgbaImage& image, D3DFORMAT format, std::uint8_t* bits, UINT pitch);
 
 // The smallest power of two not below n (n >= 1).

@@ -6,7 +6,9 @@
 // after jpeglib.h, which it extends
 #include <jerror.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "platform/d3dx9/texture/common_image_decoders.h"
 #include "platform/io/input_file.h"
@@ -22,9 +24,12 @@ constexpr std::uint64_t kJpegPixelsPerByte = 8 * 64;
 constexpr int kMaxJpegScans = 100;
 
 // libjpeg's working memory: progressive and multi-scan files keep every 16-bit coefficient of the
-// image until the last scan, which for the largest image we accept with four components is
-// 512 MiB; the rest is tables and row buffers.
-constexpr long kJpegWorkingMemory = long{4} * kMaxImageSide * kMaxImageSide * 2 + (long{16} << 20);
+// image until the last scan, for the largest image the load accepts with four components
+// 512 MiB at 8192 a side; the rest is tables and row buffers.
+long WorkingMemoryFor(const SideLimit& limit) {
+    const long side = std::min(limit.pixels, kMaxImageSide);
+    return long{4} * side * side * 2 + (long{16} << 20);
+}
 
 // Warnings after which the image is no longer the file's: libjpeg pads missing data with grey.
 bool DamagesImage(int code) {
@@ -69,24 +74,34 @@ class JpegDecoder {
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    bool Decode(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
+    bool Decode(ByteSource& file, std::uint64_t start, const SideLimit& limit, RgbaImage* image,
+                std::string* error) {
         if (setjmp(jump_)) return Failed(error);
-        return Read(data, size, image, error);
+        return Read(file, start, limit, image, error);
     }
 
   private:
-    enum class Stop { kLibrary, kOutOfMemory, kWorkingMemory, kTooManyScans };
+    enum class Stop { kLibrary, kOutOfMemory, kWorkingMemory, kTooManyScans, kRead };
 
-    bool Read(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
+    bool Read(ByteSource& file, std::uint64_t start, const SideLimit& limit, RgbaImage* image,
+              std::string* error) {
         jpeg_create_decompress(&decompress_);
-        decompress_.mem->max_memory_to_use = kJpegWorkingMemory;
+        decompress_.mem->max_memory_to_use = WorkingMemoryFor(limit);
         decompress_.progress = &progress_;
-        std::size_t soi = JpegSoiOffset(data, size);
-        jpeg_mem_src(&decompress_, data + soi, static_cast<unsigned long>(size - soi));
+        file_ = &file;
+        at_ = start;
+        source_.init_source = [](j_decompress_ptr) {};
+        source_.fill_input_buffer = Fill;
+        source_.skip_input_data = Skip;
+        source_.resync_to_restart = jpeg_resync_to_restart;
+        source_.term_source = [](j_decompress_ptr) {};
+        decompress_.src = &source_;
+        const std::uint64_t size = file.Size();
         jpeg_read_header(&decompress_, TRUE);
         const JDIMENSION width = decompress_.image_width;
         const JDIMENSION height = decompress_.image_height;
-        if (!CheckDecodedSize("JPEG", width, height, size, kJpegPixelsPerByte, error)) return false;
+        if (!CheckDecodedSize("JPEG", width, height, size, kJpegPixelsPerByte, limit, error))
+            return false;
 
         const bool cmyk =
             decompress_.jpeg_color_space == JCS_CMYK || decompress_.jpeg_color_space == JCS_YCCK;
@@ -117,7 +132,8 @@ class JpegDecoder {
                 throw std::bad_alloc();
             case Stop::kWorkingMemory:
                 *error = "JPEG needs more than the " +
-                         platform::io::DescribeSize(kJpegWorkingMemory) +
+                         platform::io::DescribeSize(
+                             static_cast<std::uint64_t>(decompress_.mem->max_memory_to_use)) +
                          " of working memory a JPEG may use";
                 break;
             case Stop::kTooManyScans:
@@ -125,6 +141,9 @@ class JpegDecoder {
                 break;
             case Stop::kLibrary:
                 *error = Damaged("JPEG", reason_);
+                break;
+            case Stop::kRead:
+                *error = readError_;
                 break;
         }
         return false;
@@ -155,14 +174,52 @@ class JpegDecoder {
         ++common->err->num_warnings;
     }
 
+    // The next block of the file for libjpeg; past the end, a made-up EOI after the warning
+    // that it is missing, as libjpeg's own sources do (the warning refuses the file).
+    static boolean Fill(j_decompress_ptr decompress) {
+        JpegDecoder* self = From(reinterpret_cast<j_common_ptr>(decompress));
+        const std::uint64_t left = self->file_->Size() - self->at_;
+        std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+        std::uint8_t* block = self->block_.data();
+        if (count > 0 && !self->file_->Read(self->at_, count, block, &self->readError_))
+            Stopped(reinterpret_cast<j_common_ptr>(decompress), Stop::kRead);
+        self->at_ += count;
+        if (count == 0) {
+            WARNMS(decompress, JWRN_JPEG_EOF);
+            block[0] = 0xFF;
+            block[1] = JPEG_EOI;
+            count = 2;
+        }
+        self->source_.next_input_byte = block;
+        self->source_.bytes_in_buffer = count;
+        return TRUE;
+    }
+
+    static void Skip(j_decompress_ptr decompress, long count) {
+        jpeg_source_mgr* source = decompress->src;
+        for (; count > static_cast<long>(source->bytes_in_buffer);
+             count -= static_cast<long>(source->bytes_in_buffer))
+            Fill(decompress);
+        if (count <= 0) return;
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+
     static void OnProgress(j_common_ptr common) {
         if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxJpegScans)
             Stopped(common, Stop::kTooManyScans);
     }
 
+    static constexpr std::size_t kBlock = 64 * 1024;
+
     jpeg_decompress_struct decompress_{};
     jpeg_error_mgr errors_{};
     jpeg_progress_mgr progress_{};
+    jpeg_source_mgr source_{};
+    ByteSource* file_ = nullptr;
+    std::uint64_t at_ = 0;  // where the next block starts
+    std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlock);
+    std::string readError_;
     std::jmp_buf jump_{};
     Stop stop_ = Stop::kLibrary;
     char reason_[JMSG_LENGTH_MAX] = "";
@@ -170,9 +227,10 @@ class JpegDecoder {
 
 }  // namespace
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
+bool DecodeJpeg(ByteSource& file, std::uint64_t start, const SideLimit& limit, RgbaImage* image,
+                std::string* error) {
     JpegDecoder decoder;
-    return decoder.Decode(data, size, image, error);
+    return decoder.Decode(file, start, limit, image, error);
 }
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-bool DecodeJpeg(const std::uint8_t* /*data*/, std::size_t /*size*/, RgbaImage* /*image*/,
-                std::string* error) {
+bool DecodeJpeg(ByteSource& /*file*/, std::uint64_t /*start*/, const SideLimit& /*limit*/,
+                RgbaImage* /*image*/, std::string* error) {
     *error = "a JPEG file, which the browser build does not decode (use DDS, PNG, BMP or TGA)";
     return false;
 }

@@ -31,7 +31,8 @@ constexpr int kIgnoredChunkCount = sizeof kIgnoredChunks / 5;
 // longjmp, so Decode keeps nothing alive across its setjmp; the state is freed here.
 class PngDecoder {
   public:
-    PngDecoder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
+    PngDecoder(ByteSource& file, const SideLimit& limit)
+        : file_(file), size_(file.Size()), limit_(limit) {
         png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning, this,
                                         Allocate, Free);
         if (png_) info_ = png_create_info_struct(png_);
@@ -65,7 +66,8 @@ class PngDecoder {
         // Held to the file's own depth: a 16-bit RGBA image cannot pack as tightly as a 1-bit one.
         const std::uint64_t bitsPerPixel = std::max<std::uint64_t>(
             1, std::uint64_t{png_get_bit_depth(png_, info_)} * png_get_channels(png_, info_));
-        if (!CheckDecodedSize("PNG", width, height, size_, kPngBitsPerByte / bitsPerPixel, error))
+        if (!CheckDecodedSize("PNG", width, height, size_, kPngBitsPerByte / bitsPerPixel, limit_,
+                              error))
             return false;
 
         // Everything to 8-bit RGBA: palettes and low depths expanded, tRNS made alpha, 16-bit
@@ -97,7 +99,8 @@ class PngDecoder {
     static void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
         PngDecoder* self = From(png);
         if (count > self->size_ - self->at_) png_error(png, "file truncated");
-        std::memcpy(out, self->data_ + self->at_, count);
+        if (!self->file_.Read(self->at_, count, out, &self->readError_))
+            png_error(png, self->readError_.c_str());
         self->at_ += count;
     }
 
@@ -123,9 +126,11 @@ class PngDecoder {
     }
     static void Free(png_structp, png_voidp memory) { std::free(memory); }
 
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
+    ByteSource& file_;
+    std::uint64_t size_;
+    const SideLimit& limit_;
+    std::uint64_t at_ = 0;
+    std::string readError_;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     bool outOfMemory_ = false;
@@ -135,8 +140,8 @@ class PngDecoder {
 
 }  // namespace
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, RgbaImage* image, std::string* error) {
-    PngDecoder decoder(data, size);
+bool DecodePng(ByteSource& file, const SideLimit& limit, RgbaImage* image, std::string* error) {
+    PngDecoder decoder(file, limit);
     return decoder.Decode(image, error);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "platform/framework/dxut.h"
 #include "platform/framework/framework_host.h"
 #include "platform/framework/options.h"
@@ -106,12 +107,8 @@ void StartProgram(Program& p, const std::vector<std::string>& args) {
     if (p.losable) p.config.faults = &p.faults;
     if (!p.noDirect3D) Platform().makeDirect3D = [&p] { return new FakeDirect3D(p.config); };
     platform::framework::SetCommandLine(args);
-    DXUTSetCallbackD3D9DeviceCreated(Created, &p);
-    DXUTSetCallbackD3D9DeviceReset(Reset, &p);
-    DXUTSetCallbackD3D9FrameRender(Render, &p);
-    DXUTSetCallbackD3D9DeviceLost(Lost, &p);
-    DXUTSetCallbackD3D9DeviceDestroyed(Destroyed, &p);
-    DXUTSetCallbackFrameMove(Move, &p);
+    RegisterCallbacks({nullptr, Created, Reset, Render, Lost, Destroyed, nullptr, nullptr, Move},
+                      &p);
     DXUTInit(true, p.showBoxes, nullptr, false);
     DXUTSetHotkeyHandling(true, true, true);
     DXUTSetCursorSettings(true, false);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "platform/framework/dxut.h"
 #include "platform/framework/framework_host.h"
 #include "platform/log/log.h"
@@ -155,15 +156,8 @@ std::string BadScriptPath() {
 int RunProgram(Harness& h, const std::vector<std::string>& args) {
     platform::framework::SetCommandLine(args);
     platform::framework::SetDirect3DFactory(&MakeDirect3D, &h);
-    DXUTSetCallbackD3D9DeviceAcceptable(Acceptable, &h);
-    DXUTSetCallbackD3D9DeviceCreated(Created, &h);
-    DXUTSetCallbackD3D9DeviceReset(Reset, &h);
-    DXUTSetCallbackD3D9FrameRender(Render, &h);
-    DXUTSetCallbackD3D9DeviceLost(Lost, &h);
-    DXUTSetCallbackD3D9DeviceDestroyed(Destroyed, &h);
-    DXUTSetCallbackDeviceChanging(Changing, &h);
-    DXUTSetCallbackMsgProc(MessageProc, &h);
-    DXUTSetCallbackFrameMove(Move, &h);
+    RegisterCallbacks(
+        {Acceptable, Created, Reset, Render, Lost, Destroyed, Changing, MessageProc, Move}, &h);
     DXUTInit(true, true, nullptr, false);
     DXUTSetHotkeyHandling(true, true, true);
     DXUTSetCursorSettings(true, true);

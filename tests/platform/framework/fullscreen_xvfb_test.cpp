@@ -22,6 +22,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/registration.h"
 #include "platform/framework/dxut.h"
 #include "platform/framework/framework_host.h"
 #include "tests/platform/framework/fake_direct3d.h"
@@ -140,10 +141,8 @@ void PressAltEnter() {
 int RunProgram(ProgramRun& run, const std::vector<std::string>& args) {
     platform::framework::SetCommandLine(args);
     platform::framework::SetDirect3DFactory(&MakeDirect3D, nullptr);
-    DXUTSetCallbackD3D9DeviceCreated(Created, &run);
-    DXUTSetCallbackD3D9DeviceReset(Reset, &run);
-    DXUTSetCallbackD3D9FrameRender(Render, &run);
-    DXUTSetCallbackFrameMove(Move, &run);
+    RegisterCallbacks({nullptr, Created, Reset, Render, nullptr, nullptr, nullptr, nullptr, Move},
+                      &run);
     DXUTInit(true, false, nullptr, false);
     DXUTSetHotkeyHandling(true, true, true);
     DXUTCreateWindow(L"Veerbird");

@@ -313,6 +313,46 @@ TEST_F(TextureTest, DxtSamplesMatchTheDecoder) {
     }
 }
 
+// Where the device decodes blocks on the CPU (ours for DXT1, the driver's for DXT5) it hands a
+// level over in strips of rows: every row of a level several strips tall must arrive, in place.
+TEST_F(TextureTest, LevelsTallerThanAStripArriveWhole) {
+    const UINT wide = 8, tall = 200;
+    for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT5}) {
+        const std::string label = std::string("DXT") + static_cast<char>((format >> 24) & 0xFF);
+        const std::vector<std::uint8_t> blocks = VariedBlocks(format, wide / 4 * tall / 4);
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device->CreateTexture(wide, tall, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked;
+        t->LockRect(0, &locked, nullptr, 0);
+        std::memcpy(locked.pBits, blocks.data(), blocks.size());
+        t->UnlockRect(0);
+        std::vector<std::uint8_t> expected(wide * tall * 4);
+        platform::DecodeDxt(format, blocks.data(), wide, tall, expected.data(),
+                            platform::DxtRounding::kSoftwareRasterizer);
+        ClearTo(0xFF000000);
+        device->BeginScene();
+        device->SetTexture(0, t);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        EXPECT_EQ(DrawRhwQuad(device, 100, 100, 100 + wide, 100 + tall, 0.5f, 0xFFFFFFFF), D3D_OK);
+        device->EndScene();
+        frame.clear();
+        int wrong = 0;
+        for (UINT y = 0; y < tall && wrong < 3; ++y) {
+            for (UINT x = 0; x < wide; ++x) {
+                const std::uint8_t* e = expected.data() + (y * wide + x) * 4;
+                const int px = 100 + static_cast<int>(x), py = 100 + static_cast<int>(y);
+                if (!RegionIs({px, py, px + 1, py + 1}, {e[0], e[1], e[2]}, 3, label)) {
+                    ADD_FAILURE() << label << " texel " << x << "," << y << " is not as decoded";
+                    ++wrong;
+                }
+            }
+        }
+        device->SetTexture(0, nullptr);
+        t->Release();
+    }
+}
+
 std::string Hex(const std::vector<std::uint8_t>& data, std::size_t at, std::size_t n) {
     std::string text;
     char two[4];

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,15 @@ TEST(TimeGetTime, FollowsFixedTimeAndClockSource) {
     EXPECT_LE(a, b);
     // Counted from program start: a test run is far from the float-exact limit of 2^24 ms.
     EXPECT_LT(b, 1u << 24);
+}
+
+TEST(TimeGetTime, RestartCountsAgainFromZero) {
+    win32host::SetClockSource(nullptr, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_GE(timeGetTime(), 300u);
+    win32host::RestartClock();
+    // Read at once after the restart; the margin is for a loaded machine.
+    EXPECT_LT(timeGetTime(), 250u);
 }
 
 bool OnlyUp(int vk, void*) {

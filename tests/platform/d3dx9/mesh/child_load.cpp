@@ -6,9 +6,16 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/io/wide_text.h"
 #include "tests/support/child_run.h"
+#include "tests/support/sanitizers.h"
 
 namespace xtest {
 namespace {
+
+#ifdef VEERBIRD_ASAN
+constexpr long kAddressSpace = 0;
+#else
+constexpr long kAddressSpace = 2L << 30;
+#endif
 
 // What the child sends back once its load returns.
 struct Report {
@@ -50,7 +57,7 @@ Outcome LoadInChild(IDirect3DDevice9* device, const std::string& path,
             out.nothingLeft = platform::LiveObjectCount() == live;
             return testing_support::WriteAll(reportFd, &out, sizeof out);
         },
-        20);
+        20, kAddressSpace);
     Outcome outcome;
     outcome.failure = run.failure;
     outcome.messages = run.messages;

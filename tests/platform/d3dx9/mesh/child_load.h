@@ -24,7 +24,8 @@ struct Outcome {
 };
 
 // Loads path with D3DXLoadMeshFromXW and D3DXMESH_MANAGED, as the game does, in a child that
-// runs `prepare` first (to lower a limit) and is ended after 20 s.
+// runs `prepare` first (to lower a limit), is ended after 20 s and, unless AddressSanitizer
+// reserves its own shadow of everything, may map at most 2 GiB beyond what it starts with.
 Outcome LoadInChild(IDirect3DDevice9* device, const std::string& path,
                     const std::function<void()>& prepare = {});
 

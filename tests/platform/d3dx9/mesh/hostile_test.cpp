@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "platform/d3d9/unknown.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/mesh/xfile.h"
+#include "platform/io/game_media.h"
+#include "platform/io/wide_text.h"
 #include "tests/platform/d3dx9/mesh/child_load.h"
 #include "tools/xfile_writer/xfile_writer.h"
 
@@ -89,6 +92,7 @@ class HostileXFileTest : public ::testing::Test {
     }
     void TearDown() override {
         for (const std::string& path : made_) std::remove(path.c_str());
+        for (const std::string& folder : folders_) ::rmdir(folder.c_str());
         device_->Release();
         EXPECT_EQ(platform::LiveObjectCount(), live_);
     }
@@ -108,6 +112,18 @@ class HostileXFileTest : public ::testing::Test {
         return path;
     }
 
+    // bytes as a file called `name` in a folder of the case's own.
+    std::string WriteNamed(const std::string& label, const std::string& name,
+                           const std::string& bytes) {
+        const std::string folder = PathFor(label);
+        ::mkdir(folder.c_str(), 0700);
+        folders_.push_back(folder);
+        const std::string path = folder + "/" + name;
+        made_.push_back(path);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
     // The case's file is refused with exactly `message` after its path (or its start, when it
     // ends in '*'), in bounded time and memory, handing nothing back.
     void ExpectRefused(const std::string& label, const std::string& path, HRESULT expected,
@@ -118,11 +134,12 @@ class HostileXFileTest : public ::testing::Test {
         EXPECT_EQ(got.hr, expected) << got.messages;
         EXPECT_TRUE(got.outputsNull);
         EXPECT_TRUE(got.nothingLeft);
+        const std::string shown = platform::io::ExcerptPath(path);
         if (message.back() == '*') {
-            EXPECT_EQ(got.messages.rfind(path + message.substr(0, message.size() - 1), 0), 0u)
+            EXPECT_EQ(got.messages.rfind(shown + message.substr(0, message.size() - 1), 0), 0u)
                 << got.messages;
         } else {
-            EXPECT_EQ(got.messages, path + message + "\n");
+            EXPECT_EQ(got.messages, shown + message + "\n");
         }
         EXPECT_EQ(std::count(got.messages.begin(), got.messages.end(), '\n'), 1) << got.messages;
         EXPECT_LT(got.seconds, kSecondsBound);
@@ -130,9 +147,20 @@ class HostileXFileTest : public ::testing::Test {
         std::printf("  %-44s %6.3f s %7ld KiB\n", label.c_str(), got.seconds, got.growthKiB);
     }
 
+    // The case's file loads in a child, which reports back.
+    Outcome ExpectLoaded(const std::string& label, const std::string& path) {
+        SCOPED_TRACE(label);
+        const Outcome got = LoadInChild(device_, path);
+        EXPECT_EQ(got.failure, "") << got.messages;
+        EXPECT_EQ(got.hr, D3D_OK) << got.messages;
+        std::printf("  %-44s %6.3f s %7ld KiB\n", label.c_str(), got.seconds, got.growthKiB);
+        return got;
+    }
+
     long live_ = 0;
     platform::RecordingDevice* device_ = nullptr;
     std::vector<std::string> made_;
+    std::vector<std::string> folders_;
 };
 
 TEST_F(HostileXFileTest, DeepNestingIsRefusedWhereverItIs) {
@@ -345,6 +373,140 @@ TEST_F(HostileXFileTest, SharedEdgesAndPositionsLoadInBoundedTime) {
         EXPECT_EQ(got.faces, faces);
         EXPECT_LT(got.seconds, kSecondsBound);
         std::printf("  %-44s %6.3f s %7ld KiB\n", c.label, got.seconds, got.growthKiB);
+    }
+}
+
+// Triangles, each of the three vertices, all within `reach` of the origin.
+std::string Triangles(std::size_t count, float reach) {
+    const std::string r = std::to_string(reach);
+    return kHeader + "Mesh { 3; 0;0;0;, " + r + ";0;-" + r + ";, 0;" + r + ";" + r + ";;\n" +
+           std::to_string(count) + ";\n" + Repeat("3;0,1,2;,", count) + ";\n}\n";
+}
+
+// `faces` triangles over `materials` materials, face i using material i: as many subsets as
+// faces once optimised. The materials are references to one, each spelt in three bytes.
+std::string Subsets(std::size_t materials, std::size_t faces) {
+    std::string indices;
+    for (std::size_t i = 0; i < faces; ++i) indices += std::to_string(i) + ",";
+    return kHeader + "Material A { 1;1;1;1;; 5; 1;1;1;; 0;0;0;; }\n" +
+           "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n" + std::to_string(faces) + ";\n" +
+           Repeat("3;0,1,2;,", faces) + ";\nMeshMaterialList { " + std::to_string(materials) +
+           "; " + std::to_string(faces) + "; " + indices + ";\n" + Repeat("{A}", materials) +
+           " } }\n";
+}
+
+TEST_F(HostileXFileTest, TheGamesMeshesAreHeldToWhatAFrameCanDraw) {
+    const platform::io::MeshLimits& ammo = platform::io::FindGameMedia("Ammo.X")->mesh;
+    const platform::io::MeshLimits& bird = platform::io::FindGameMedia("Bird.X")->mesh;
+    const std::string moreAmmoTriangles = ":4: more than " + std::to_string(ammo.triangles) +
+                                          " triangles, the most the ammo may have";
+    const std::string moreBirdMaterials =
+        ": more than " + std::to_string(bird.materials) + " materials, the most the bird may have";
+    // A fan of four million triangles around one corner, 18 KB once compressed.
+    const std::size_t fanCorners = (std::size_t{1} << 22) + 2;
+    const std::string fan = xwrite::Compress(MeshWithFaces(
+        1, std::to_string(fanCorners) + ";" + Repeat("0,1,2,", fanCorners / 3) + ";; }\n"));
+    xwrite::XWriter notANumber;
+    notANumber.Name("Mesh").Open().Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, NAN, 0});
+    notANumber.Ints({1, 3, 0, 1, 2}).Close();
+    const std::string moved = kHeader +
+                              "Frame { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, "
+                              "0,0,-3,1;; }\n" +
+                              kTriangle + "}\n";
+    struct Case {
+        const char* label;
+        const char* name;
+        std::string bytes;
+        std::string message;  // after the path; "" when the file loads
+    };
+    const Case cases[] = {
+        {"ammo fan", "Ammo.X", fan, moreAmmoTriangles},
+        {"ammo one triangle over", "Ammo.X", Triangles(ammo.triangles + 1, 1), moreAmmoTriangles},
+        {"ammo at its limits", "Ammo.X", Triangles(ammo.triangles, ammo.reach), ""},
+        {"ammo reaching too far", "Ammo.X", Triangles(1, 2.5f),
+         ": a vertex 2.5 units from the origin, more than the 2 the ammo may reach"},
+        {"ammo moved too far by its frame", "Ammo.X", moved,
+         ": a vertex 3 units from the origin, more than the 2 the ammo may reach"},
+        {"ammo vertex not a number", "Ammo.X", notANumber.Binary(),
+         ": a vertex inf units from the origin, more than the 2 the ammo may reach"},
+        // Refused at its triangles, before its materials are read.
+        {"bird of 65535 subsets", "Bird.X", xwrite::Compress(Subsets(65535, 65535)),
+         ":5: more than " + std::to_string(bird.triangles) +
+             " triangles, the most the bird may have"},
+        {"bird of 65535 materials on one face", "Bird.X", xwrite::Compress(Subsets(65535, 1)),
+         moreBirdMaterials},
+        {"bird one material over", "Bird.X", Subsets(bird.materials + 1, bird.materials + 1),
+         moreBirdMaterials},
+        {"bird one triangle over", "Bird.X", Triangles(bird.triangles + 1, 1),
+         ":4: more than " + std::to_string(bird.triangles) +
+             " triangles, the most the bird may have"},
+        {"bird at its materials", "Bird.X", Subsets(bird.materials, bird.materials), ""},
+        {"bird at its triangles and reach", "Bird.X", Triangles(bird.triangles, bird.reach), ""},
+        // The limits belong to the game's names; any other file has only the loader's own.
+        {"another name", "Ammo2.X", Triangles(ammo.triangles + 1, 5), ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteNamed(c.label, c.name, c.bytes);
+        if (!c.message.empty()) {
+            ExpectRefused(c.label, path, D3DXERR_INVALIDDATA, c.message);
+            continue;
+        }
+        const Outcome got = ExpectLoaded(c.label, path);
+        EXPECT_EQ(got.messages, "") << c.label;
+    }
+}
+
+TEST_F(HostileXFileTest, NumbersAndLineEndsReadAsEveryOtherReaderReadsThem) {
+    const std::string tail = " 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
+    auto firstVertex = [&](const std::string& x) {
+        return kHeader + "Mesh { 3; " + x + ";0;0;," + tail;
+    };
+    // A face that uses a vertex the mesh lacks, on the fifth line whatever ends the lines.
+    auto badFace = [](const std::string& end) {
+        return "xof 0303txt 0032" + end + "Mesh {" + end + " 3; 0;0;0;, 1;0;0;, 0;1;0;;" + end +
+               " 1;" + end + " 3;0,1,99;;" + end + "}" + end;
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string message;  // after the path; "" when the file loads
+        float x;              // the first vertex's x, when it loads
+    };
+    const Case cases[] = {
+        {"1e-50 reads as zero", firstVertex("1e-50"), "", 0.0f},
+        {"-1e-50 reads as minus zero", firstVertex("-1e-50"), "", -0.0f},
+        {"a fraction below the smallest float", firstVertex("0." + std::string(60, '0') + "1"), "",
+         0.0f},
+        {"a tiny exponent on many digits", firstVertex("123456789e-99999999999"), "", 0.0f},
+        {"an exponent of thirty digits", firstVertex("1e-" + std::string(30, '9')), "", 0.0f},
+        {"many zeros after the point, then an exponent",
+         firstVertex("0." + std::string(60, '0') + "1e10"), "", 0.0f},
+        {"1e-40 keeps its value", firstVertex("1e-40"), "", 1e-40f},
+        {"a long integer over a small exponent", firstVertex("1" + std::string(30, '0') + "e9"),
+         ":2: bad number '1" + std::string(30, '0') + "e9' for a vertex", 0},
+        {"1e39 is too large", firstVertex("1e39"), ":2: bad number '1e39' for a vertex", 0},
+        {"4e38 is too large", firstVertex("4e38"), ":2: bad number '4e38' for a vertex", 0},
+        {"line feeds", badFace("\n"), ":5: face 0 uses vertex 99 of 3", 0},
+        {"carriage returns and line feeds", badFace("\r\n"), ":5: face 0 uses vertex 99 of 3", 0},
+        {"carriage returns alone", badFace("\r"), ":5: face 0 uses vertex 99 of 3", 0},
+        {"a comment ended by a carriage return", kHeader + "# made on an old Mac\r" + kTriangle, "",
+         0.0f},
+        {"a string across lines",
+         "xof 0303txt 0032\rJunk { \"a\rb\r\"; }\rMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\r 1; "
+         "3;0,1,9;;\r}",
+         ":6: face 0 uses vertex 9 of 3", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write(c.label, c.bytes);
+        if (!c.message.empty()) {
+            ExpectRefused(c.label, path, D3DXERR_INVALIDDATA, c.message);
+            continue;
+        }
+        const Outcome got = ExpectLoaded(c.label, path);
+        if (got.hr != D3D_OK || got.firstVertex.size() != 3) continue;
+        EXPECT_EQ(got.firstVertex[0], c.x) << c.label;
+        EXPECT_EQ(std::signbit(got.firstVertex[0]), std::signbit(c.x)) << c.label;
+        EXPECT_LT(got.seconds, kSecondsBound) << c.label;
     }
 }
 

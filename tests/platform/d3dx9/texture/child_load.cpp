@@ -1,6 +1,7 @@
 #include "tests/platform/d3dx9/texture/child_load.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -10,9 +11,10 @@
 
 namespace testing_support {
 
-Outcome LoadInChild(const std::string& path, long addressSpace) {
+Outcome LoadInChild(const std::string& path, long addressSpace, const std::string& folder) {
     const ChildRun run = RunInChild(
         [&](int reportFd) {
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0) return false;
             platform::RecordingDevice* device = platform::CreateRecordingDevice();
             rusage before{};
             getrusage(RUSAGE_SELF, &before);

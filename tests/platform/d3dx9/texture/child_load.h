@@ -20,7 +20,8 @@ struct Outcome {
 };
 
 // Loads path on a recording device in a child process that is ended after 30 s. addressSpace > 0
-// caps the child's address space that many bytes above what it already has.
-Outcome LoadInChild(const std::string& path, long addressSpace = 0);
+// caps the child's address space that many bytes above what it already has. A folder makes the
+// child load from there, as the game loads its media by bare name.
+Outcome LoadInChild(const std::string& path, long addressSpace = 0, const std::string& folder = "");
 
 }  // namespace testing_support

@@ -215,4 +215,67 @@ TEST(CommonImageDecode, FilesCutShortAreRefusedNotPadded) {
     }
 }
 
+void PutLittle(Bytes& bytes, std::size_t at, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A 4x2 BMP of a two-colour palette at `bits` a pixel, compressed as `compression` (0 none, 1
+// RLE8, 2 RLE4) with the given pixel data.
+Bytes PaletteBmp(std::int32_t width, int bits, int compression, const Bytes& data) {
+    Bytes bmp(14 + 40 + 8, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    PutLittle(bmp, 10, static_cast<std::uint32_t>(bmp.size()), 4);
+    PutLittle(bmp, 14, 40, 4);
+    PutLittle(bmp, 18, static_cast<std::uint32_t>(width), 4);
+    PutLittle(bmp, 22, 2, 4);
+    PutLittle(bmp, 26, 1, 2);
+    PutLittle(bmp, 28, static_cast<std::uint32_t>(bits), 2);
+    PutLittle(bmp, 30, static_cast<std::uint32_t>(compression), 4);
+    PutLittle(bmp, 34, static_cast<std::uint32_t>(data.size()), 4);
+    PutLittle(bmp, 46, 2, 4);         // colours used
+    PutLittle(bmp, 54, 0x0000FF, 4);  // red
+    PutLittle(bmp, 58, 0xFF0000, 4);  // blue
+    bmp.insert(bmp.end(), data.begin(), data.end());
+    PutLittle(bmp, 2, static_cast<std::uint32_t>(bmp.size()), 4);
+    return bmp;
+}
+
+TEST(BmpDecode, HeadersStbImageCannotTakeAreRefusedInTheirOwnWords) {
+    // Valid run-length files: each row a run of four pixels, then the end of the line (of the
+    // bitmap for the last).
+    const Bytes rle8 = {4, 1, 0, 0, 4, 0, 0, 1};
+    const Bytes rle4 = {4, 0x11, 0, 0, 4, 0x00, 0, 1};
+    // Uncompressed 8-bit rows, padded to four bytes: the same picture.
+    const Bytes plain8 = {1, 1, 1, 1, 0, 0, 0, 0};
+    struct Case {
+        const char* label;
+        Bytes file;
+        const char* message;  // null: decodes to 4x2
+    };
+    const Case cases[] = {
+        {"RLE8", PaletteBmp(4, 8, 1, rle8), "RLE-compressed BMP is not supported"},
+        {"RLE4", PaletteBmp(4, 4, 2, rle4), "RLE-compressed BMP is not supported"},
+        {"a negative width", PaletteBmp(-4, 8, 0, plain8),
+         "damaged BMP header (negative width -4)"},
+        {"the same picture uncompressed", PaletteBmp(4, 8, 0, plain8), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform::RgbaImage image;
+        std::string error;
+        const bool decoded = platform::DecodeImage(c.file.data(), c.file.size(), &image, &error);
+        if (!c.message) {
+            ASSERT_TRUE(decoded) << error;
+            EXPECT_EQ(image.width, 4u);
+            EXPECT_EQ(image.height, 2u);
+            // Bottom row first in the file: the top row is blue.
+            EXPECT_EQ(image.pixels[2], 255);
+            continue;
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 }  // namespace

@@ -50,6 +50,13 @@ TEST(DdsDecode, EachFormatWidensToTheDocumentedRgba) {
          1,
          {1, 2, 3, 4},
          {{3, 2, 1, 4}}},
+        // The mask as written: some writers set it without the flag.
+        {"A8R8G8B8 masks without the alpha flag",
+         {kRgb, 0, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+         1,
+         1,
+         {1, 2, 3, 4},
+         {{3, 2, 1, 4}}},
         {"X8R8G8B8 ignores the fourth byte",
          {kRgb, 0, 32, {0xFF0000, 0xFF00, 0xFF, 0}},
          1,

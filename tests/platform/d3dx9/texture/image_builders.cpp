@@ -51,15 +51,16 @@ void AppendPngChunk(Bytes& png, const char* type, const Bytes& data) {
     png.insert(png.end(), chunk.begin(), chunk.end());
 }
 
-}  // namespace
-
-Bytes MakeRawPng(std::uint32_t width, std::uint32_t height, const Bytes& rows) {
+// The header of a width x height PNG of the given depth and colour type, then `rows` deflated
+// whole as its one IDAT.
+Bytes RawPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType,
+             const Bytes& rows) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header(13);
     PutBig32(header, 0, width);
     PutBig32(header, 4, height);
-    header[8] = 8;  // bits per sample
-    header[9] = 6;  // RGBA
+    header[8] = static_cast<std::uint8_t>(bitDepth);
+    header[9] = static_cast<std::uint8_t>(colorType);
     AppendPngChunk(png, "IHDR", header);
     uLongf size = compressBound(static_cast<uLong>(rows.size()));
     Bytes deflated(size);
@@ -69,6 +70,23 @@ Bytes MakeRawPng(std::uint32_t width, std::uint32_t height, const Bytes& rows) {
     AppendPngChunk(png, "IDAT", deflated);
     AppendPngChunk(png, "IEND", {});
     return png;
+}
+
+}  // namespace
+
+Bytes MakeRawPng(std::uint32_t width, std::uint32_t height, const Bytes& rows) {
+    return RawPng(width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, rows);
+}
+
+Bytes MakeOneBitPng(std::uint32_t side) {
+    const std::size_t stride = (std::size_t{side} + 7) / 8 + 1;
+    Bytes rows(stride * side);
+    for (std::size_t row = 0; row < side; ++row) {
+        rows[row * stride] = 0;  // no filter
+        for (std::size_t x = 1; x < stride; ++x)
+            rows[row * stride + x] = row / 64 % 2 ? 0xF0 : 0x0F;
+    }
+    return RawPng(side, side, 1, PNG_COLOR_TYPE_GRAY, rows);
 }
 
 Bytes MakePlainPng(std::uint32_t side) {

@@ -31,6 +31,8 @@ Bytes MakePng(const PngSpec& spec);
 Bytes MakeRawPng(std::uint32_t width, std::uint32_t height, const Bytes& rows);
 // A side x side PNG of one grey: a few kilobytes that honestly need side^2 x 4 bytes.
 Bytes MakePlainPng(std::uint32_t side);
+// A side x side 1-bit grey PNG of stripes: a few kilobytes, side^2 x 4 bytes decoded.
+Bytes MakeOneBitPng(std::uint32_t side);
 
 // A JPEG from 8-bit samples of `components` channels (1 grey, 3 RGB, 4 CMYK as Adobe writers
 // store it, inverted), rows top first.

@@ -137,7 +137,8 @@ TEST(JpegDecode, MalformedTablesAreRefusedAndSoundFilesDecode) {
         SCOPED_TRACE(c.label);
         platform::RgbaImage image;
         std::string error;
-        bool decoded = platform::DecodeCommonImage(c.file.data(), c.file.size(), &image, &error);
+        bool decoded =
+            platform::DecodeCommonImage(c.file.data(), c.file.size(), {}, &image, &error);
         if (!c.messagePart) {
             EXPECT_TRUE(decoded) << error;
             EXPECT_EQ(image.width, c.width);

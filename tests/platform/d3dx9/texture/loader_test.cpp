@@ -122,8 +122,7 @@ class TextureLoaderTest : public ::testing::Test {
             packed.insert(packed.end(), row, row + rowBytes);
         }
         texture_->UnlockRect(level);
-        return platform::DecodeDdsLevel(desc.Format,
-                                        {desc.Width, desc.Height, packed.data(), packed.size()});
+        return platform::DecodeDdsLevel(desc.Format, desc.Width, desc.Height, packed.data());
     }
 
     static Rgba Pixel(const platform::RgbaImage& image, UINT x, UINT y) {

@@ -1,5 +1,5 @@
-// Game::ReleaseScene, alone in its file: the Game's destructor needs it, and a program that never
-// loads a scene should not pull in the loaders.
+// Game::ReleaseScene: the destructor releases the handles LoadScene (render/) made. Only Release
+// is called, through the handles' interfaces, so the rules link no part of D3DX.
 #include "game/game.h"
 
 namespace {
