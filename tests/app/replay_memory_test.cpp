@@ -59,7 +59,7 @@ TEST(ReplayMemoryTest, TwentyGamesKeepTwoGamesJournalsAndTheMemoryOfTwo) {
     GTEST_SKIP() << "AddressSanitizer's shadow memory makes peak memory meaningless; the games "
                     "kept are checked by the journal's own tests";
 #endif
-    // tests/app/twenty_games.txt: 20 games of over 60 s each at 10 frames a second; the run of
+    // tests/app/twenty_games.txt: 20 games of 63 to 71 s each at 10 frames a second; the run of
     // its first two alone beside the run of all.
     const std::string two = RunGames(VEERBIRD_TWO_GAMES_FRAMES);
     ASSERT_FALSE(two.empty()) << "the run of two games did not end well";
