@@ -25,8 +25,8 @@ constexpr PlatformWords kWords = {
     "a hardware Direct3D 9 device only",
     "the reference rasterizer, even with a hardware device (exit code 10)",
     "keep the window hidden",
-    "Escape quits; Alt+Enter switches between window and full screen (the game starts over at the "
-    "title screen)",
+    "Escape quits; Alt+Enter switches between window and full screen (a game in progress is lost, "
+    "and the Enter still held starts a new one)",
     "no Direct3D 9",
     "ran on the reference rasterizer",
 };
@@ -35,7 +35,9 @@ constexpr PlatformWords kWords = {
     "a hardware WebGL 2 only",
     "the browser's software WebGL 2 is what runs without a GPU",
     "draw with no canvas shown",
-    "Escape ends the run (reload to play again); Alt+Enter or the page's button goes full screen",
+    "Escape ends the run and the page offers another game; Alt+Enter or the page's button goes "
+    "full "
+    "screen",
     "no WebGL 2",
     "ran on a software renderer",
 };
@@ -44,8 +46,8 @@ constexpr PlatformWords kWords = {
     "hardware OpenGL only (with software rendering alone: exit code 3)",
     "Mesa's software rasterizer, even when a GPU exists (exit code 10)",
     "draw offscreen, with no window and no display",
-    "Escape quits; Alt+Enter switches between window and full screen (the game starts over at the "
-    "title screen)",
+    "Escape quits; Alt+Enter switches between window and full screen (a game in progress is lost, "
+    "and the Enter still held starts a new one)",
     "no OpenGL 3.3 or no display",
     "ran on the software rasterizer",
 };

@@ -1,6 +1,6 @@
-// veerbird-texinfo FILE [--png OUT] [--any-size]: loads a texture as the game loads Skies.dds, on
-// a device that draws nothing, and prints what was created; --png saves the file's top level as
-// decoded; --any-size lifts the game's limit on the sides to the loader's own.
+// veerbird-texinfo FILE [--png OUT] [--beyond-limits]: loads a texture as the game loads Skies.dds,
+// on a device that draws nothing, and prints what was created; --png saves the file's top level as
+// decoded; --beyond-limits lifts the game's limit on the sides to the loader's own.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +16,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: veerbird-texinfo FILE [--png OUT] [--any-size]\n");
+    std::fprintf(stderr, "usage: veerbird-texinfo FILE [--png OUT] [--beyond-limits]\n");
     return 2;
 }
 
@@ -51,13 +51,13 @@ int Report(IDirect3DTexture9* texture, const platform::TextureLoad& load) {
 int main(int argc, char** argv) {
     const char* file = nullptr;
     const char* pngPath = nullptr;
-    bool anySize = false;
+    bool beyondLimits = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--png") == 0) {
             if (++i >= argc || pngPath) return Usage();
             pngPath = argv[i];
-        } else if (std::strcmp(argv[i], "--any-size") == 0) {
-            anySize = true;
+        } else if (std::strcmp(argv[i], "--beyond-limits") == 0) {
+            beyondLimits = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return Usage();
         } else if (!file) {
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::TextureLoad load;
-    if (!anySize) load.limit = GameLimit();
+    if (!beyondLimits) load.limit = GameLimit();
     // The picture is written from the loader's own decoding, before the texture is made.
     bool pngWritten = false;
     std::string pngError;

@@ -3,7 +3,7 @@
 // texture and one image of the file's size (plus libjpeg's coefficients for a progressive
 // file): each case is made here, loaded in a child whose address space is capped at that, and
 // must end with its result and message. The same holds for veerbird-texinfo, whose verdict is
-// the game's and which takes larger files only with --any-size.
+// the game's and which takes larger files only with --beyond-limits.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -135,10 +135,10 @@ Bytes Dxt1WithHoles(UINT side) {
 }
 
 enum class Loader {
-    kGame,            // D3DXCreateTextureFromFileW(L"Skies.dds") in the file's folder
-    kTexinfo,         // veerbird-texinfo FILE
-    kTexinfoPng,      // veerbird-texinfo FILE --png OUT
-    kTexinfoAnySize,  // veerbird-texinfo FILE --any-size
+    kGame,                 // D3DXCreateTextureFromFileW(L"Skies.dds") in the file's folder
+    kTexinfo,              // veerbird-texinfo FILE
+    kTexinfoPng,           // veerbird-texinfo FILE --png OUT
+    kTexinfoBeyondLimits,  // veerbird-texinfo FILE --beyond-limits
 };
 
 struct CostCase {
@@ -219,9 +219,9 @@ TEST(TextureCost, EachClassEndsWithItsVerdictWithinItsMemory) {
         {"veerbird-texinfo --png: CMYK progressive JPEG of 4096x4096",
          [](const std::string& p) { Write(p, CmykProgressiveJpeg(4096)); }, Loader::kTexinfoPng,
          kProgram + 2 * kImage4096 + kImage4096 + kSlack, nullptr},
-        {"veerbird-texinfo --any-size: 1-bit PNG of 8191x8191",
+        {"veerbird-texinfo --beyond-limits: 1-bit PNG of 8191x8191",
          [](const std::string& p) { Write(p, testing_support::MakeOneBitPng(8191)); },
-         Loader::kTexinfoAnySize, kProgram + kTexture8192 + kImage8192 + kSlack, nullptr},
+         Loader::kTexinfoBeyondLimits, kProgram + kTexture8192 + kImage8192 + kSlack, nullptr},
     };
     int index = 0;
     for (const CostCase& c : cases) {
@@ -246,7 +246,7 @@ TEST(TextureCost, EachClassEndsWithItsVerdictWithinItsMemory) {
             std::vector<std::string> args = {file};
             if (c.loader == Loader::kTexinfoPng)
                 args.insert(args.end(), {"--png", folder + "/out.png"});
-            if (c.loader == Loader::kTexinfoAnySize) args.push_back("--any-size");
+            if (c.loader == Loader::kTexinfoBeyondLimits) args.push_back("--beyond-limits");
             const testing_support::ChildRun run = RunTexinfo(args, c.budget);
             ASSERT_EQ(run.signal, 0) << run.failure << ": " << run.messages;
             EXPECT_EQ(run.exitCode, c.message ? 1 : 0) << run.messages;
