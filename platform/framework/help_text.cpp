@@ -36,8 +36,7 @@ constexpr PlatformWords kWords = {
     "the browser's software WebGL 2 is what runs without a GPU",
     "draw with no canvas shown",
     "Escape ends the run and the page offers another game; Alt+Enter or the page's button goes "
-    "full "
-    "screen",
+    "full screen",
     "no WebGL 2",
     "ran on a software renderer",
 };
@@ -95,23 +94,20 @@ const std::vector<OptionHelp>& OptionHelpLines() {
         {"-windowed, -fullscreen", "start in a window (the default) or full screen"},
         {"-width:N, -height:N", "the window's size (the picture keeps its shape)"},
         {"-startx:X, -starty:Y", "the window's position (centred by default)"},
-        {"-adapter:N", "the display adapter (there is one: 0)"},
         {"-forcehal", kWords.forceHal},
         {"-forceref", kWords.forceRef},
         {"-forcevsync:0, -forcevsync:1",
          "present as fast as possible, or at the display's rate (default)"},
         {"-constantframetime:S", "the game's clock moves S seconds per frame"},
-        {"-quitafterframe:N", "quit after N frames"},
-        {"-noerrormsgboxes", "errors go to standard error only, not to a message box"},
-        {"-automation", "for scripted runs: errors never go to a message box"},
-        {"-nostats", "accepted; the game shows no frame statistics either way"},
-        {"-forceapi:9", "accepted (9 is the one graphics interface)"},
-        {"-output, -forcepurehwvp, -forcehwvp, -forceswvp, -relaunchmce",
-         "accepted; no effect here"},
         {"-keys:FILE", "hold keys from a script (the simulator's format)"},
+        {"-quitafterframe:N", "quit after N frames"},
         {"-capture:FRAME:FILE", "write the frame presented after that frame as PNG"},
         {"-headless", kWords.headless},
+        {"-noerrormsgboxes, -automation", "errors go to standard error only, never to a box"},
         {"-verbose", "also show notes for developers (or set VEERBIRD_VERBOSE=1)"},
+        {"-adapter:N, -forceapi:9", "accepted: there is one adapter (0) and one interface (9)"},
+        {"-nostats, -output, -forcepurehwvp, -forcehwvp, -forceswvp, -relaunchmce",
+         "accepted; no effect here"},
         {"-help, -?, --help", "print this and exit"},
     };
     return lines;
