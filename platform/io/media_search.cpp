@@ -137,9 +137,8 @@ void SetMediaFoldersForTesting(std::vector<MediaFolder> folders) {
 
 bool LocateMedia(const std::string& name, std::string* path, std::string* error) {
     *path = name;
-    std::size_t index = 0;
-    while (index < std::size(kGameMedia) && name != kGameMedia[index].name) ++index;
-    if (index == std::size(kGameMedia)) return true;
+    const GameMediaFile* media = FindGameMedia(name.c_str());
+    if (!media) return true;
     for (const MediaFolder& folder : MediaFolders()) {
         // The working folder by bare name, exactly as the game asks.
         const std::string candidate =
@@ -149,7 +148,7 @@ bool LocateMedia(const std::string& name, std::string* path, std::string* error)
             return true;
         }
     }
-    TheSearch().missing[index] = true;
+    TheSearch().missing[media - kGameMedia] = true;
     *error = "not found " + DescribeMediaFolders();
     return false;
 }
