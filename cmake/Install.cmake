@@ -17,9 +17,7 @@ install(CODE "
 ")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/app/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-install(FILES ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Ammo.X
-              ${PROJECT_SOURCE_DIR}/media/Skies.dds
-        DESTINATION ${VEERBIRD_DATA_DIR})
+install(FILES ${VEERBIRD_MEDIA_FILES} DESTINATION ${VEERBIRD_DATA_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/tools/sim/demo.txt DESTINATION ${VEERBIRD_DATA_DIR})
 # The game's licence and the list of what it links; each library's own text comes with its
 # package, which the .deb depends on.

@@ -9,9 +9,7 @@ set(VEERBIRD_PACKAGE_ZIP ${PROJECT_BINARY_DIR}/${VEERBIRD_PACKAGE_NAME}.zip)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
 set(VEERBIRD_PACKAGE_FONTS ${VEERBIRD_FONT_FILES})
-set(VEERBIRD_PACKAGE_MEDIA
-    ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Ammo.X
-    ${PROJECT_SOURCE_DIR}/media/Skies.dds)
+set(VEERBIRD_PACKAGE_MEDIA ${VEERBIRD_MEDIA_FILES})
 foreach(file ${VEERBIRD_PACKAGE_FONTS})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: the package ships it (bash tools/install-deps.sh windows)")

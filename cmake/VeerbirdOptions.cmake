@@ -50,6 +50,12 @@ set(VEERBIRD_FONT_FILES
     /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
     /usr/share/fonts/truetype/nanum/NanumGothic.ttf)
 
+# The game's three media files in media/, by the names the game opens (platform/io/game_media.h):
+# put beside the built program, installed and packaged.
+set(VEERBIRD_MEDIA_FILES
+    ${PROJECT_SOURCE_DIR}/media/Bird.X ${PROJECT_SOURCE_DIR}/media/Ammo.X
+    ${PROJECT_SOURCE_DIR}/media/Skies.dds)
+
 # The game's copyright line, from LICENSE: the Windows programs' version information and the
 # installer carry it.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE VEERBIRD_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)

@@ -2,9 +2,9 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "bench/app/frame_timing.h"
 #include "bench/app/program_runs.h"
 
 namespace bench {
@@ -14,11 +14,6 @@ namespace {
 // Frames that go by before a measured stretch: start-up, the first frames' shader builds and
 // the demo's Enter at frame 5.
 constexpr int kLeadFrames = 60;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Stretch {
     std::string error;

@@ -207,8 +207,10 @@ HRESULT StateDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
         return D3DERR_INVALIDCALL;
     }
     if (!IsTextureFormat(format)) {
-        log::Error(log::Format("IDirect3DDevice9::CreateTexture: format %s (%u) not supported",
-                               FormatName(format), format));
+        const FormatInfo* row = FindFormat(format);
+        log::Error(log::Format("IDirect3DDevice9::CreateTexture: format %s (%u) not supported%s%s",
+                               FormatName(format), format, row ? ": " : "",
+                               row ? row->noTexture : ""));
         return D3DERR_INVALIDCALL;
     }
     *texture = new Texture(this, width, height, levels, usage, format, pool);

@@ -60,8 +60,6 @@ class Parser {
         // --help as GNU programs spell it; every other option takes one dash or a slash.
         std::string body = Lower(arg) == "--help" ? "help" : arg.substr(1);
         std::size_t colon = body.find(':');
-        spelled_ =
-            platform::io::Excerpt(colon == std::string::npos ? arg : arg.substr(0, colon + 1));
         name_ = Lower(body.substr(0, colon));
         hasValue_ = colon != std::string::npos;
         value_ = hasValue_ ? body.substr(colon + 1) : std::string();
@@ -136,7 +134,8 @@ class Parser {
         double number = 0;
         const bool value = (next[0] != '-' && next[0] != '/') || ParseDouble(next, &number);
         if (!value) return "";
-        return " Did you mean " + spelled_ + ":" + platform::io::Excerpt(next) + "?";
+        // Only an option without a colon gets the hint, so arg_ is the option as typed.
+        return " Did you mean " + arg_ + ":" + platform::io::Excerpt(next) + "?";
     }
 
     bool Flag(const std::function<void()>& set) {
@@ -240,7 +239,6 @@ class Parser {
     Options* options_;
     ParseResult* result_;
     std::string arg_;
-    std::string spelled_;  // the option as typed, without its colon: "-Width", "/width"
     const std::string* next_ = nullptr;
     bool nextSpokenFor_ = false;  // the next argument is this option's value, misplaced
     std::string name_;

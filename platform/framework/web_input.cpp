@@ -56,11 +56,13 @@ void WebInput::SamplePads() {
             index < count &&
             emscripten_get_gamepad_status(index, &reading) == EMSCRIPTEN_RESULT_SUCCESS &&
             reading.connected;
-        const std::string name = present ? reading.id : "";
-        if (name != pad.name) {
+        // Compared in place: a pad's name is longer than a short string holds, and a frame
+        // allocates nothing.
+        const char* name = present ? reading.id : "";
+        if (pad.name != name) {
             if (!pad.name.empty()) TellPageGamepad(pad.name, false);
-            if (!name.empty()) TellPageGamepad(name, true);
             pad.name = name;
+            if (!pad.name.empty()) TellPageGamepad(pad.name, true);
         }
         if (!present) {
             pad.state = GamepadState{};

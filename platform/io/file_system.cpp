@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +43,32 @@ int StatDescriptor(int fd, FileStatus& status) {
     return ::_fstat64(fd, &status);
 #else
     return ::fstat(fd, &status);
+#endif
+}
+
+std::string ProgramFolder() {
+#if defined(_WIN32)
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) return "";
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? "" : Utf8FromWide(path.substr(0, slash).c_str());
+#elif defined(__EMSCRIPTEN__)
+    return "";
+#else
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    const std::string program(path, static_cast<std::size_t>(length));
+    const std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "" : program.substr(0, slash == 0 ? 1 : slash);
 #endif
 }
 

@@ -1,6 +1,6 @@
-// What the input reader and the output writer of platform/io share: opening by UTF-8 path (wide
-// on Windows, so any name the player can type opens), naming what a path is, and remembering
-// which files this process has read, so that no output replaces one of them.
+// What the readers and writers of platform/io share: opening by UTF-8 path (wide on Windows, so
+// any name the player can type opens), naming what a path is, finding the program's own folder,
+// and remembering which files this process has read, so that no output replaces one of them.
 #pragma once
 
 #include <fcntl.h>
@@ -35,6 +35,9 @@ using FileStatus = struct stat;
 int OpenPath(const std::string& path, int flags, int mode = 0);
 int StatPath(const std::string& path, FileStatus& status);
 int StatDescriptor(int fd, FileStatus& status);
+
+// The folder of the running program (UTF-8), or "" where it cannot be known (the browser).
+std::string ProgramFolder();
 
 // What a path that is not a regular file is, for a message: "a directory", "a named pipe"...
 const char* KindOf(unsigned mode);

@@ -3,17 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
-#include <cstring>
 #include <iterator>
 
 #include "platform/io/file_system.h"
 #include "platform/io/game_media.h"
 #include "platform/io/wide_text.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace platform::io {
 
@@ -35,33 +31,6 @@ std::string Join(const std::string& folder, const std::string& name) {
 std::string WorkingFolder() {
     char path[PATH_MAX];
     return getcwd(path, sizeof path) ? std::string(path) : std::string(".");
-}
-
-// The folder of the running program, or "" where it cannot be known.
-std::string ProgramFolder() {
-#if defined(_WIN32)
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0) return "";
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? "" : Utf8FromWide(path.substr(0, slash).c_str());
-#elif defined(__EMSCRIPTEN__)
-    return "";
-#else
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "";
-    const std::string program(path, static_cast<std::size_t>(length));
-    const std::size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash == 0 ? 1 : slash);
-#endif
 }
 
 #ifdef VEERBIRD_DATA_FROM_PROGRAM
@@ -137,9 +106,8 @@ void SetMediaFoldersForTesting(std::vector<MediaFolder> folders) {
 
 bool LocateMedia(const std::string& name, std::string* path, std::string* error) {
     *path = name;
-    std::size_t index = 0;
-    while (index < std::size(kGameMedia) && name != kGameMedia[index].name) ++index;
-    if (index == std::size(kGameMedia)) return true;
+    const GameMediaFile* media = FindGameMedia(name.c_str());
+    if (!media) return true;
     for (const MediaFolder& folder : MediaFolders()) {
         // The working folder by bare name, exactly as the game asks.
         const std::string candidate =
@@ -149,7 +117,7 @@ bool LocateMedia(const std::string& name, std::string* path, std::string* error)
             return true;
         }
     }
-    TheSearch().missing[index] = true;
+    TheSearch().missing[media - kGameMedia] = true;
     *error = "not found " + DescribeMediaFolders();
     return false;
 }

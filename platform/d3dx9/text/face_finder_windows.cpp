@@ -3,28 +3,12 @@
 #include <windows.h>
 
 #include "platform/d3dx9/text/face_finder.h"
+#include "platform/io/file_system.h"
 #include "platform/io/wide_text.h"
 
 namespace platform::d3dx {
 
 namespace {
-
-std::string ExecutableFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return platform::io::Utf8FromWide(
-        (slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash)).c_str());
-}
 
 std::string SystemFontsFolder() {
     wchar_t windows[MAX_PATH];
@@ -38,7 +22,7 @@ std::string SystemFontsFolder() {
 std::unique_ptr<FaceFinder> FaceFinder::Create(const FontRequest& request, FT_Library library,
                                                std::string*) {
     std::vector<std::string> folders;
-    const std::string beside = ExecutableFolder();
+    const std::string beside = platform::io::ProgramFolder();
     if (!beside.empty()) folders.push_back(beside + "\\fonts");
     const std::string system = SystemFontsFolder();
     if (!system.empty()) folders.push_back(system);

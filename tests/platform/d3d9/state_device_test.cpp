@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/recording_device.h"
@@ -131,9 +132,15 @@ TEST_F(StateDeviceTest, AbsurdSizesAreRefused) {
                                      nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(texture, nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
               D3DERR_INVALIDCALL)
         << "24-bit textures are converted by the loader, not held";
+    // The refusal gives the format table's reason.
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "format R8G8B8 (20) not supported: " +
+                  std::string(platform::FindFormat(D3DFMT_R8G8B8)->noTexture)),
+              std::string::npos);
 }
 
 }  // namespace

@@ -3,11 +3,7 @@
 // on the game's meshes. Every run is a child with a time and a memory limit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,36 +42,25 @@ std::string TempPath(const std::string& name) {
 }
 
 // Runs the tool with args, its output into a file that may grow to at most `room` bytes (a disk
-// that fills up), its messages through a pipe, which no such limit reaches.
-ToolRun MeshInfo(const std::vector<std::string>& args, rlim_t room = RLIM_INFINITY) {
-    const std::string out = TempPath("stdout.json");
-    std::remove(out.c_str());
-    const testing_support::ChildRun child = testing_support::RunInChild(
-        [&](int) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 1);
-            const rlimit limit{room, room};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            // A write past the limit fails instead of ending the program.
-            ::signal(SIGXFSZ, SIG_IGN);
-            std::vector<char*> argv{const_cast<char*>("veerbird-meshinfo")};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(VEERBIRD_MESHINFO_PATH, argv.data());
-            ::_exit(127);
-            return false;
-        },
-        20, kAddressSpace);
+// that fills up; -1 for no limit), its messages through a pipe, which no such limit reaches.
+ToolRun MeshInfo(const std::vector<std::string>& args, long room = -1) {
+    testing_support::Program program;
+    program.args = {VEERBIRD_MESHINFO_PATH};
+    program.args.insert(program.args.end(), args.begin(), args.end());
+    program.output = TempPath("stdout.json");
+    program.fileSizeLimit = room;
+    std::remove(program.output.c_str());
+    const testing_support::ChildRun child = testing_support::RunProgram(program, 20, kAddressSpace);
     ToolRun run;
     run.status = child.exitCode;
     run.err = child.messages;
-    run.out = ReadFile(out);
+    run.out = ReadFile(program.output);
     // An exit code is the tool's verdict; a signal or the alarm is a failure of the case.
     if (child.signal != 0) run.failure = child.failure;
     return run;
 }
 
-ToolRun MeshInfo(const std::string& file, rlim_t room = RLIM_INFINITY) {
+ToolRun MeshInfo(const std::string& file, long room = -1) {
     return MeshInfo(std::vector<std::string>{file}, room);
 }
 
@@ -112,7 +97,7 @@ TEST(MeshInfoTest, AFullDiskIsAnErrorWithAMessage) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_GT(whole.out.size(), 100u);
     // Room for nothing, and room for part of the line: both lose output and must say so.
-    for (rlim_t room : {rlim_t{0}, rlim_t{100}}) {
+    for (long room : {0L, 100L}) {
         SCOPED_TRACE(room);
         const ToolRun full = MeshInfo(file, room);
         EXPECT_EQ(full.status, 1);
@@ -199,7 +184,7 @@ TEST(MeshInfoTest, SharedNamesArePrintedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         // Room for what the output should be and more, and not for a name per use.
-        const ToolRun run = MeshInfo(Write("shared.x", c.bytes), rlim_t{64} << 20);
+        const ToolRun run = MeshInfo(Write("shared.x", c.bytes), 64L << 20);
         EXPECT_EQ(run.failure, "") << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         std::string textures = "\"textures\":[";
