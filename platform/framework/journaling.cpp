@@ -7,15 +7,12 @@
 #include <cstring>
 #include <ctime>
 
-#ifdef _WIN32
-#include <direct.h>
-#endif
-
 #include "platform/framework/device_lifecycle.h"
 #include "platform/framework/errors.h"
 #include "platform/framework/framework_state.h"
 #include "platform/framework/game_watch.h"
 #include "platform/framework/window_messages.h"
+#include "platform/io/file_system.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/win32/host.h"
@@ -128,26 +125,21 @@ void KeepGames(bool best, bool last, bool sayWhere) {
 }
 
 #ifdef _WIN32
-int MakeFolder(const char* path) {
-    return _mkdir(path);
-}
 constexpr char kSeparator = '\\';
 #else
-int MakeFolder(const char* path) {
-    return ::mkdir(path, 0700);
-}
 constexpr char kSeparator = '/';
 #endif
 
 // The folder for the player's replays, made if missing: empty with the reason in error.
 std::string ReplayFolder(std::string& error) {
 #ifdef _WIN32
-    const char* base = std::getenv("LOCALAPPDATA");
-    if (base == nullptr || *base == '\0') {
+    // The wide form, so that a user folder named in any script is found.
+    const wchar_t* base = _wgetenv(L"LOCALAPPDATA");
+    if (base == nullptr || *base == L'\0') {
         error = "LOCALAPPDATA is not set";
         return "";
     }
-    const std::string folder = std::string(base) + "\\Veerbird\\Replays";
+    const std::string folder = io::Utf8FromWide(base) + "\\Veerbird\\Replays";
 #else
     // XDG_DATA_HOME counts only as an absolute path; otherwise its default under HOME.
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -165,10 +157,10 @@ std::string ReplayFolder(std::string& error) {
 #endif
     for (std::size_t at = folder.find(kSeparator, 1); at != std::string::npos;
          at = folder.find(kSeparator, at + 1))
-        MakeFolder(folder.substr(0, at).c_str());
-    MakeFolder(folder.c_str());
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        io::MakeFolderPath(folder.substr(0, at));
+    io::MakeFolderPath(folder);
+    io::FileStatus info{};
+    if (io::StatPath(folder, info) != 0 || !S_ISDIR(info.st_mode)) {
         error = io::ExcerptPath(folder) + " cannot be made: " + std::strerror(errno);
         return "";
     }

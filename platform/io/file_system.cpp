@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <direct.h>
 #include <io.h>
 
 #include "platform/io/wide_text.h"
@@ -35,6 +36,14 @@ int StatPath(const std::string& path, FileStatus& status) {
     return ::_wstat64(wide.c_str(), &status);
 #else
     return ::stat(path.c_str(), &status);
+#endif
+}
+
+int MakeFolderPath(const std::string& path) {
+#ifdef _WIN32
+    return ::_wmkdir(WideFromUtf8(path).c_str());
+#else
+    return ::mkdir(path.c_str(), 0700);
 #endif
 }
 

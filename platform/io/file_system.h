@@ -35,6 +35,8 @@ using FileStatus = struct stat;
 int OpenPath(const std::string& path, int flags, int mode = 0);
 int StatPath(const std::string& path, FileStatus& status);
 int StatDescriptor(int fd, FileStatus& status);
+// mkdir(2) of a UTF-8 path, for the player alone where the system has modes.
+int MakeFolderPath(const std::string& path);
 
 // The folder of the running program (UTF-8), or "" where it cannot be known (the browser).
 std::string ProgramFolder();
