@@ -8,7 +8,7 @@
 
 #include "app/callbacks.h"
 #include "app/globals.h"
-#include "app/registration.h"
+#include "app/start_up.h"
 #include "game/game.h"
 #include "platform/d3d9/unknown.h"
 #include "platform/framework/framework_host.h"
@@ -81,13 +81,8 @@ void RunApp(AppRun& run, const std::vector<std::string>& args) {
     callbacks.deviceLost = Lost;
     callbacks.deviceDestroyed = Destroyed;
     callbacks.frameMove = Move;
-    RegisterCallbacks(callbacks, &run);
-    DXUTInit(true, true, nullptr, false);
-    DXUTSetHotkeyHandling(true, true, true);
-    DXUTSetCursorSettings(true, true);
-    DXUTCreateWindow(L"Veerbird");
-    DXUTCreateDevice(true, 800, 600);
-    DXUTMainLoop();
+    RunGame(callbacks, &run);
+    // As the process's entry does after wWinMain: shut-down can still find objects left alive.
     DXUTShutdown();
     run.exitCode = DXUTGetExitCode();
 }
