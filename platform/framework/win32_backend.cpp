@@ -51,7 +51,10 @@ HICON MakeBirdIcon() {
         bgra[i * 4 + 2] = rgba[i * 4 + 0];
         bgra[i * 4 + 3] = rgba[i * 4 + 3];
     }
-    HBITMAP mask = CreateBitmap(kIconSize, kIconSize, 1, 1, nullptr);
+    // Rows of whole 16-bit words; without bits a new bitmap's contents are undefined.
+    const std::vector<std::uint8_t> clear(static_cast<std::size_t>((kIconSize + 15) / 16) * 2 *
+                                          kIconSize);
+    HBITMAP mask = CreateBitmap(kIconSize, kIconSize, 1, 1, clear.data());
     ICONINFO info{};
     info.fIcon = TRUE;
     info.hbmColor = colour;

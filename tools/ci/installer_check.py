@@ -7,12 +7,17 @@
         "Apps and features" entry, and prints the installed folder (a Linux path).
     installer_check.py uninstall WINE STATE_FILE
         Uninstalls silently and checks that no file and no registry key of ours is left.
+    installer_check.py two-folders WINE SETUP_EXE
+        Installs for the player into a folder that already holds files of theirs, then again
+        into a second folder, and uninstalls both: each uninstall takes its own files only, the
+        player's stay, and the first leaves the entry and shortcut of the second.
 
 The state file keeps what was there before the install. WINEPREFIX comes from the environment."""
 
 import filecmp
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -178,11 +183,71 @@ def uninstall(wine, state_file):
         fail("left in the registry:\n" + "\n".join(named))
 
 
+def wait_for_wine(wine):
+    # The uninstaller goes on in its temporary copy after uninstall.exe is gone: wait until
+    # every process of the prefix has ended.
+    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-w"], timeout=300)
+
+
+def entry_folder(wine):
+    code, out = run(wine, "reg", "query", f"HKCU\\{UNINSTALL_KEY}", "/v", "InstallLocation",
+                    check=False)
+    if code != 0:
+        return None
+    return out.split("REG_SZ", 1)[1].strip() if "REG_SZ" in out else ""
+
+
+def two_folders(wine, setup):
+    before_files = drive_files(wine)
+    if NAME.lower() in registry(wine).lower():
+        fail("the registry names the game before it is installed")
+    menu = expand(wine, PLACES[False][1])
+    link = linux_path(wine, f"{menu}\\{NAME}.lnk")
+    # No blanks: /D= takes the rest of the line unquoted, and Wine quotes an argument with one.
+    chosen, other = r"C:\Games", r"C:\VeerbirdOther"
+    chosen_linux = linux_path(wine, chosen)
+    theirs = {"notes.txt", os.path.join("fonts", "mine.ttf")}
+    for name in theirs:
+        os.makedirs(os.path.dirname(os.path.join(chosen_linux, name)), exist_ok=True)
+        with open(os.path.join(chosen_linux, name), "w") as f:
+            f.write("the player's\n")
+    try:
+        for folder in (chosen, other):
+            run(wine, setup, "/S", f"/D={folder}")
+        if entry_folder(wine) != other:
+            fail(f"the entry names {entry_folder(wine)!r}, not the latest install {other!r}")
+
+        run(wine, f"{chosen}\\uninstall.exe", "/S")
+        wait_for_wine(wine)
+        if files_under(chosen_linux) != theirs:
+            fail(f"{chosen} holds {sorted(files_under(chosen_linux))}, not the player's "
+                 f"{sorted(theirs)} alone")
+        if entry_folder(wine) != other:
+            fail(f"uninstalling {chosen} took the entry of {other} (now {entry_folder(wine)!r})")
+        if not os.path.isfile(link) or shell_link(link)[0] != f"{other}\\veerbird.exe":
+            fail(f"uninstalling {chosen} took the shortcut to {other}")
+
+        run(wine, f"{other}\\uninstall.exe", "/S")
+        wait_for_wine(wine)
+        if entry_folder(wine) is not None or os.path.exists(link):
+            fail(f"uninstalling {other} left its entry or its shortcut")
+        kept = os.path.relpath(chosen_linux, linux_path(wine, "C:\\"))
+        players = {kept} | {os.path.join(kept, path) for path in theirs | {"fonts"}}
+        left = {path for path in drive_files(wine) - before_files - players
+                if not nsis_temporary_copy(path)}
+        if left:
+            fail(f"left behind: {sorted(left)}")
+    finally:
+        shutil.rmtree(chosen_linux, ignore_errors=True)
+
+
 def main(args):
     if len(args) >= 5 and args[0] == "install":
         install(args[1], args[2], args[3], args[4], "--all-users" in args[5:])
     elif len(args) == 3 and args[0] == "uninstall":
         uninstall(args[1], args[2])
+    elif len(args) == 3 and args[0] == "two-folders":
+        two_folders(args[1], args[2])
     else:
         fail(__doc__)
 

@@ -7,7 +7,7 @@
 # frames, compared by the Linux build's captured-frames test, then plays a whole game with the
 # real keyboard (xdotool). Last, the installer installs silently, the installed game plays the
 # reference script, and the uninstaller leaves no file and no registry key of ours; then the
-# same install for everyone.
+# same install for everyone, then two installs in two folders, one holding the player's files.
 #   bash tools/ci/windows.sh   (after the Linux build in ./build, as .ci/run makes it)
 set -euo pipefail
 
@@ -164,6 +164,13 @@ for scope in "the player" everyone; do
     fi
   fi
 done
+# A folder of the player's own, holding files of theirs, and a second install elsewhere.
+if "${check_installer[@]}" two-folders "$wine" "$setup"; then
+  echo "windows: PASS two installs: each uninstall took its own files, entry and shortcut only"
+else
+  echo "windows: FAIL two installs in two folders"
+  failed=1
+fi
 step "installer done"
 
 bash "$root/tools/ci/replay_builds.sh" windows "$linux" "$build" "$game" "$wine" || failed=1

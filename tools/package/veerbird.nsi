@@ -214,9 +214,15 @@ FunctionEnd
 
 Section "Uninstall"
   !insertmacro WaitForTheGameToClose
-  Delete "$SMPROGRAMS\${NAME}.lnk"
+  ; The shortcut and the entry are the latest install's, which may be in another folder.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    Delete "$SMPROGRAMS\${NAME}.lnk"
+  ${EndIf}
   !include "${UNINSTALL_LIST}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${If} $0 == $INSTDIR
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd

@@ -154,9 +154,32 @@ TEST(XInputPadsTest, APadPluggedInWhilePlayingIsFoundWithinTheInterval) {
 }
 
 TEST(XInputPadsTest, WithoutXInputNoKeyIsHeld) {
-    XInputPads pads(LoadXInputReader({L"veerbird-no-such-xinput.dll"}));
+    const auto reader = LoadXInputReader({L"veerbird-no-such-xinput.dll"});
+    EXPECT_FALSE(reader);
+    XInputPads pads(reader);
     pads.Poll(10.0);
     EXPECT_EQ(HeldKeys(pads), ".....");
+}
+
+TEST(XInputPadsTest, AnXInputBesideTheGameIsNeverLoaded) {
+    // The system's XInput copied beside this program under a name of its own: the usual search
+    // finds it there, the game's must not. The game's goes first, as a library already loaded
+    // would be found by its name alone.
+    wchar_t system[MAX_PATH] = {};
+    wchar_t program[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+    std::wstring beside = program;
+    beside.erase(beside.find_last_of(L'\\') + 1);
+    beside += L"veerbird-beside-xinput.dll";
+    ASSERT_TRUE(
+        CopyFileW((std::wstring(system) + L"\\xinput1_4.dll").c_str(), beside.c_str(), FALSE));
+    const bool loaded = static_cast<bool>(LoadXInputReader({L"veerbird-beside-xinput.dll"}));
+    HMODULE usual = LoadLibraryW(L"veerbird-beside-xinput.dll");
+    if (usual) FreeLibrary(usual);
+    DeleteFileW(beside.c_str());  // fails, harmlessly, while the game's reader holds it
+    EXPECT_FALSE(loaded) << "XInput was loaded from beside the program";
+    EXPECT_TRUE(usual) << "the copy beside the program does not load at all: this shows nothing";
 }
 
 TEST(XInputPadsTest, TheSystemsXInputLoadsFromEitherLibrary) {
