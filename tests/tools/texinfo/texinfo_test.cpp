@@ -91,4 +91,33 @@ TEST(TexInfo, FailuresExitNonZeroWithTheirReason) {
     }
 }
 
+// --beyond-limits loads a texture the game would refuse, and says that the game would.
+TEST(TexInfo, AWideTextureGetsTheGamesVerdict) {
+    const std::string wide = TempPath("wide.png");
+    const std::vector<std::uint8_t> rgba(5000 * 2 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(
+        platform::WritePngFile(wide, 5000, 2, rgba.data(), platform::PngChannels::kRgba, error))
+        << error;
+    const struct {
+        const char* options;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"", 1,
+         "D3DXCreateTextureFromFileW: " + wide +
+             ": PNG image size 5000x2 out of range (1 to 4096 per side, the game's limit for "
+             "Skies.dds)\n"},
+        {" --beyond-limits", 0,
+         wide + ": 5000x2, over 4096 per side, the game's limit for Skies.dds; the game would "
+                "refuse it (loaded for --beyond-limits)\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = TexInfo("'" + wide + "'" + c.options);
+        EXPECT_EQ(run.status, c.status) << c.options;
+        EXPECT_EQ(run.err, c.err) << c.options;
+    }
+    std::remove(wide.c_str());
+}
+
 }  // namespace
