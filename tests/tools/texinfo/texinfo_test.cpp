@@ -81,14 +81,19 @@ TEST(TexInfo, FailuresExitNonZeroWithTheirReason) {
         {"'" + kSky + "' --png /dev/full", "", 1, "cannot write /dev/full"},
         {"'" + kSky + "'", "/dev/full", 1, "cannot write the report: No space left on device"},
     };
+    bool fullDiskSkipped = false;
     for (const auto& c : cases) {
         if (c.args.find("/dev/full") != std::string::npos || c.stdoutTo == "/dev/full") {
-            if (::access("/dev/full", W_OK) != 0) continue;  // not every system has one
+            if (::access("/dev/full", W_OK) != 0) {  // not every system has one
+                fullDiskSkipped = true;
+                continue;
+            }
         }
         const ToolRun run = TexInfo(c.args, c.stdoutTo);
         EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
     }
+    if (fullDiskSkipped) GTEST_SKIP() << "no writable /dev/full: the full-disk cases did not run";
 }
 
 // --beyond-limits loads a texture the game would refuse, and says that the game would.
