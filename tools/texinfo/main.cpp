@@ -1,6 +1,7 @@
 // veerbird-texinfo FILE [--png OUT] [--beyond-limits]: loads a texture as the game loads Skies.dds,
 // on a device that draws nothing, and prints what was created; --png saves the file's top level as
-// decoded; --beyond-limits lifts the game's limit on the sides to the loader's own.
+// decoded; --beyond-limits lifts the game's limit on the sides to the loader's own, and says on
+// stderr when the game would refuse the file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,14 @@ int main(int argc, char** argv) {
     IDirect3DTexture9* texture = nullptr;
     int status = 1;
     if (SUCCEEDED(platform::CreateTextureFromFile(device, file, &texture, &load))) {
+        // The verdict the game would give, as veerbird-meshinfo gives it.
+        const platform::SideLimit game = GameLimit();
+        if (beyondLimits && (load.imageWidth > game.pixels || load.imageHeight > game.pixels))
+            std::fprintf(stderr,
+                         "%s: %ux%u, over %u per side, %s; the game would refuse it (loaded for "
+                         "--beyond-limits)\n",
+                         platform::io::ExcerptPath(file).c_str(), load.imageWidth, load.imageHeight,
+                         game.pixels, game.owner.c_str());
         if (pngPath && !pngWritten)
             std::fprintf(stderr, "veerbird-texinfo: cannot write %s: %s\n",
                          platform::io::ExcerptPath(pngPath).c_str(), pngError.c_str());

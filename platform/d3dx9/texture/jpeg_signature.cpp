@@ -38,7 +38,7 @@ class Scanner {
 std::int64_t JpegStart(ByteSource& file) {
     Scanner bytes(file);
     std::uint64_t at = 0;
-    while (bytes.At(at + 1) == 0xFF) ++at;
+    while (bytes.At(at) == 0xFF && bytes.At(at + 1) == 0xFF) ++at;
     return bytes.At(at) == 0xFF && bytes.At(at + 1) == 0xD8 ? static_cast<std::int64_t>(at) : -1;
 }
 

@@ -1,4 +1,4 @@
-// PNG through libpng, its limits set before the header is read.
+// PNG through libpng, its chunk limits set before the header is read.
 #include <png.h>
 
 #include <algorithm>
@@ -54,7 +54,9 @@ class PngDecoder {
   private:
     bool Read(RgbaImage* image, std::string* error) {
         png_set_read_fn(png_, this, ReadBytes);
-        png_set_user_limits(png_, kMaxImageSide, kMaxImageSide);
+        // Sides are ours to refuse, by CheckDecodedSize below, before any row is reserved:
+        // libpng would call a large but sound header damaged.
+        png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
         png_set_chunk_malloc_max(png_, kPngChunkLimit);
         png_set_chunk_cache_max(png_, kPngChunkCacheLimit);
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);

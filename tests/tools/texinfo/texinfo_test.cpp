@@ -81,14 +81,48 @@ TEST(TexInfo, FailuresExitNonZeroWithTheirReason) {
         {"'" + kSky + "' --png /dev/full", "", 1, "cannot write /dev/full"},
         {"'" + kSky + "'", "/dev/full", 1, "cannot write the report: No space left on device"},
     };
+    bool fullDiskSkipped = false;
     for (const auto& c : cases) {
         if (c.args.find("/dev/full") != std::string::npos || c.stdoutTo == "/dev/full") {
-            if (::access("/dev/full", W_OK) != 0) continue;  // not every system has one
+            if (::access("/dev/full", W_OK) != 0) {  // not every system has one
+                fullDiskSkipped = true;
+                continue;
+            }
         }
         const ToolRun run = TexInfo(c.args, c.stdoutTo);
         EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
     }
+    if (fullDiskSkipped) GTEST_SKIP() << "no writable /dev/full: the full-disk cases did not run";
+}
+
+// --beyond-limits loads a texture the game would refuse, and says that the game would.
+TEST(TexInfo, AWideTextureGetsTheGamesVerdict) {
+    const std::string wide = TempPath("wide.png");
+    const std::vector<std::uint8_t> rgba(5000 * 2 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(
+        platform::WritePngFile(wide, 5000, 2, rgba.data(), platform::PngChannels::kRgba, error))
+        << error;
+    const struct {
+        const char* options;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"", 1,
+         "D3DXCreateTextureFromFileW: " + wide +
+             ": PNG image size 5000x2 out of range (1 to 4096 per side, the game's limit for "
+             "Skies.dds)\n"},
+        {" --beyond-limits", 0,
+         wide + ": 5000x2, over 4096 per side, the game's limit for Skies.dds; the game would "
+                "refuse it (loaded for --beyond-limits)\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = TexInfo("'" + wide + "'" + c.options);
+        EXPECT_EQ(run.status, c.status) << c.options;
+        EXPECT_EQ(run.err, c.err) << c.options;
+    }
+    std::remove(wide.c_str());
 }
 
 }  // namespace

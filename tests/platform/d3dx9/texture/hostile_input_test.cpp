@@ -201,7 +201,7 @@ TEST_F(HostileTextureInput, EachIsRefusedWithALineInBoundedTimeAndMemory) {
          "PNG data too short for its 4096x4096 image"},
         {"PNG declaring 16384x16384",
          Write("huger.png", testing_support::MakeRawPng(16384, 16384, Bytes(64))),
-         "damaged PNG data (Invalid IHDR data: Image height exceeds user limit in IHDR)"},
+         "PNG image size 16384x16384 out of range (1 to 8192 per side)"},
         {"PNG cut in its IDAT",
          Write("cut.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2))),
          "damaged PNG data (file truncated)"},

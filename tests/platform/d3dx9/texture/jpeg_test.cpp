@@ -150,4 +150,18 @@ TEST(JpegDecode, MalformedTablesAreRefusedAndSoundFilesDecode) {
     }
 }
 
+// Fill is 0xFF bytes before the SOI; any other byte there makes the file no JPEG, as libjpeg
+// would say were it handed the file.
+TEST(JpegDecode, OnlyFillMayComeBeforeTheStartMarker) {
+    const Bytes before[] = {{0x00}, {0x41, 0xFF}, {0xFF, 0x00}};
+    for (const Bytes& prefix : before) {
+        SCOPED_TRACE(testing::PrintToString(prefix));
+        const Bytes file = Concat(prefix, Fixture());
+        platform::RgbaImage image;
+        std::string error;
+        EXPECT_FALSE(platform::DecodeCommonImage(file.data(), file.size(), {}, &image, &error));
+        EXPECT_EQ(error, "not a DDS, PNG, JPEG, BMP or TGA file");
+    }
+}
+
 }  // namespace

@@ -254,7 +254,13 @@ TEST(TextureCost, EachClassEndsWithItsVerdictWithinItsMemory) {
                 EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
                 EXPECT_EQ(run.report, "");
             } else {
-                EXPECT_EQ(run.messages, "");
+                // Loaded beyond the game's limit, with the game's verdict all the same.
+                EXPECT_EQ(run.messages, c.loader == Loader::kTexinfoBeyondLimits
+                                            ? file +
+                                                  ": 8191x8191, over 4096 per side, the game's "
+                                                  "limit for Skies.dds; the game would refuse it "
+                                                  "(loaded for --beyond-limits)\n"
+                                            : "");
                 EXPECT_NE(run.report.find("\"imageWidth\""), std::string::npos) << run.report;
             }
             std::printf("  %-62s %6.2f s CPU\n", c.label, run.cpuSeconds);
