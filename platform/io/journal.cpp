@@ -514,9 +514,10 @@ bool ParseJournal(std::string text, const std::string& name, Journal& out, std::
         }
     }
     if (!ended) {
-        const char* missing = part == Part::kFrames  ? "its frames stop before the 'end' line"
-                              : part == Part::kStart ? "no 'start' line"
-                                                     : "no 'program' line";
+        const char* missing = part == Part::kFrames    ? "its frames stop before the 'end' line"
+                              : part == Part::kStart   ? "no 'start' line"
+                              : part == Part::kProgram ? "no 'program' line"
+                                                       : "no 'veerbird-journal 1' line";
         return fail(lines.Number(), std::string("cut short: ") + missing);
     }
     out = std::move(journal);
