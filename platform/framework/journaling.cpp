@@ -13,6 +13,7 @@
 #include "platform/framework/game_watch.h"
 #include "platform/framework/window_messages.h"
 #include "platform/io/file_system.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/win32/host.h"
@@ -197,6 +198,8 @@ bool StartJournaling() {
     JournalState& j = f.setup.journal;
     if (!o.traceFile.empty() && Watch() == nullptr)
         return Refuse("Bad option -trace: this program has no rules to trace.");
+    // The outputs open before the device is made, and the game's media are read only then.
+    if (!o.recordFile.empty() || !o.traceFile.empty()) io::RememberGameMedia();
     if (!o.replayFile.empty()) {
         io::Journal journal;
         std::string error;
