@@ -51,10 +51,10 @@ bool Refuse(const std::string& text) {
 bool OpenOutput(const char* option, const std::string& path, std::unique_ptr<io::OutputFile>& out) {
     out = std::make_unique<io::OutputFile>();
     std::string error;
-    if (!out->Open(path, error))
-        return Refuse(std::string("Bad option -") + option + ":" + io::ExcerptPath(path) + ": " +
-                      error);
-    return true;
+    if (out->Open(path, error)) return true;
+    out.reset();  // never opened: nothing to close or report at the run's end
+    return Refuse(std::string("Bad option -") + option + ":" + io::ExcerptPath(path) + ": " +
+                  error);
 }
 
 // Writes text to an output; the first failure is said once, the output dropped, and the run

@@ -312,6 +312,19 @@ TEST_F(JournalingTest, JournalsAndOutputsThatCannotBeUsedEndTheRunBeforeItStarts
     }
     platform::io::SetMediaFoldersForTesting({});
     EXPECT_EQ(ReadFile(bird), "xof 0303txt 0032\n") << "the mesh is kept";
+
+    // A trace refused is said once: no second line at the run's end for the file never opened.
+    testing_support::ResetFake();
+    FakeWatch watch;
+    Program p;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(p, {"-noerrormsgboxes", "-trace:/nonexistent-folder/t.txt"}),
+              DXUT_EXIT_CALLED_INCORRECTLY);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Bad option -trace:/nonexistent-folder/t.txt: cannot create: "),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("not written"), std::string::npos) << err;
 }
 
 TEST_F(JournalingTest, TheGamesOfARunAreKeptWhereTheBackEndKeepsReplays) {
