@@ -1,6 +1,6 @@
 // Each input is a whole replay journal; it must be taken or refused with its line, never crash.
 // A journal taken has every frame line parse again as it is played, one a frame, and writes
-// back (AppendFrameLine) to the same answers.
+// back (AppendFrameLine, numbered as the recorder numbers lines) to the same answers.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     while (lines.Next(frame, items)) {
         if (frame != expected++) std::abort();
         played.push_back(items);
-        platform::io::AppendFrameLine(rewritten, frame, true, items, previous);
+        // Numbered as the recorder numbers them, so that unnumbered lines are written too.
+        const bool numbered =
+            frame == journal.firstFrame || frame % platform::io::kFrameNumberEvery == 0;
+        platform::io::AppendFrameLine(rewritten, frame, numbered, items, previous);
     }
     if (expected != journal.lastFrame + 1) std::abort();
     rewritten += "end\n";

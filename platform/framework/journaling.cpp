@@ -13,6 +13,7 @@
 #include "platform/framework/game_watch.h"
 #include "platform/framework/window_messages.h"
 #include "platform/io/file_system.h"
+#include "platform/io/media_search.h"
 #include "platform/io/wide_text.h"
 #include "platform/log/log.h"
 #include "platform/win32/host.h"
@@ -50,10 +51,10 @@ bool Refuse(const std::string& text) {
 bool OpenOutput(const char* option, const std::string& path, std::unique_ptr<io::OutputFile>& out) {
     out = std::make_unique<io::OutputFile>();
     std::string error;
-    if (!out->Open(path, error))
-        return Refuse(std::string("Bad option -") + option + ":" + io::ExcerptPath(path) + ": " +
-                      error);
-    return true;
+    if (out->Open(path, error)) return true;
+    out.reset();  // never opened: nothing to close or report at the run's end
+    return Refuse(std::string("Bad option -") + option + ":" + io::ExcerptPath(path) + ": " +
+                  error);
 }
 
 // Writes text to an output; the first failure is said once, the output dropped, and the run
@@ -197,6 +198,8 @@ bool StartJournaling() {
     JournalState& j = f.setup.journal;
     if (!o.traceFile.empty() && Watch() == nullptr)
         return Refuse("Bad option -trace: this program has no rules to trace.");
+    // The outputs open before the device is made, and the game's media are read only then.
+    if (!o.recordFile.empty() || !o.traceFile.empty()) io::RememberGameMedia();
     if (!o.replayFile.empty()) {
         io::Journal journal;
         std::string error;

@@ -193,7 +193,7 @@ bool SplitFrameLine(std::string_view line, bool& numbered, long& frame, std::str
         return true;
     }
     std::uint64_t value = 0;
-    if (!ParseWhole(line.substr(0, digits), 0x7FFFFFFF, value)) {
+    if (!ParseWhole(line.substr(0, digits), kJournalLastFrame, value)) {
         what = "frame number " + Quoted(line.substr(0, digits)) + " is too large";
         return false;
     }
@@ -465,6 +465,9 @@ bool ParseJournal(std::string text, const std::string& name, Journal& out, std::
                     break;
                 }
                 const bool first = journal.lastFrame < journal.firstFrame;
+                if (!first && journal.lastFrame >= kJournalLastFrame)
+                    return fail(number, "a frame after frame " + std::to_string(journal.lastFrame) +
+                                            ", the last a journal may have");
                 bool numbered = false;
                 long frame = journal.lastFrame + 1;
                 std::string_view answers;
@@ -511,9 +514,10 @@ bool ParseJournal(std::string text, const std::string& name, Journal& out, std::
         }
     }
     if (!ended) {
-        const char* missing = part == Part::kFrames  ? "its frames stop before the 'end' line"
-                              : part == Part::kStart ? "no 'start' line"
-                                                     : "no 'program' line";
+        const char* missing = part == Part::kFrames    ? "its frames stop before the 'end' line"
+                              : part == Part::kStart   ? "no 'start' line"
+                              : part == Part::kProgram ? "no 'program' line"
+                                                       : "no 'veerbird-journal 1' line";
         return fail(lines.Number(), std::string("cut short: ") + missing);
     }
     out = std::move(journal);

@@ -75,6 +75,8 @@ struct JournalItem {
 
 // Every kFrameNumberEvery-th frame's line carries its number.
 constexpr long kFrameNumberEvery = 60;
+// The last frame a journal may hold: the frame count after it still fits a 32-bit long.
+constexpr long kJournalLastFrame = 0x7FFFFFFE;
 
 // The text of each line, for the recorder.
 std::string JournalHeader(const std::string& program, const JournalStart& start);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <iterator>
 
 #include "platform/io/file_system.h"
 #include "platform/io/game_media.h"
+#include "platform/io/input_file.h"
 #include "platform/io/wide_text.h"
 
 namespace platform::io {
@@ -104,22 +106,41 @@ void SetMediaFoldersForTesting(std::vector<MediaFolder> folders) {
     TheSearch().testFolders = std::move(folders);
 }
 
-bool LocateMedia(const std::string& name, std::string* path, std::string* error) {
-    *path = name;
-    const GameMediaFile* media = FindGameMedia(name.c_str());
-    if (!media) return true;
+namespace {
+
+// The first folder's file of that name, as the game would open it; false when none has one.
+bool Find(const std::string& name, std::string& path) {
     for (const MediaFolder& folder : MediaFolders()) {
         // The working folder by bare name, exactly as the game asks.
         const std::string candidate =
             folder.role == kWorkingFolder ? name : Join(folder.path, name);
         if (Exists(candidate)) {
-            *path = candidate;
+            path = candidate;
             return true;
         }
     }
+    return false;
+}
+
+}  // namespace
+
+bool LocateMedia(const std::string& name, std::string* path, std::string* error) {
+    *path = name;
+    const GameMediaFile* media = FindGameMedia(name.c_str());
+    if (!media) return true;
+    if (Find(name, *path)) return true;
     TheSearch().missing[media - kGameMedia] = true;
     *error = "not found " + DescribeMediaFolders();
     return false;
+}
+
+void RememberGameMedia() {
+    for (const GameMediaFile& media : kGameMedia) {
+        std::string path, error;
+        InputFile file;
+        // Opening is remembering; one that cannot be opened is the loader's to report.
+        if (Find(media.name, path)) file.Open(path, UINT64_MAX, error);
+    }
 }
 
 std::vector<std::string> TakeMissingMedia() {

@@ -28,6 +28,11 @@ void SetMediaFoldersForTesting(std::vector<MediaFolder> folders);
 // when none does; the name is then remembered as missing. Any other name is opened as it is.
 bool LocateMedia(const std::string& name, std::string* path, std::string* error);
 
+// The game's media, where LocateMedia finds them now, count as read (input_file.h), so that an
+// output opened before the game loads them (-record, -trace) is refused as an input is, and
+// never empties one.
+void RememberGameMedia();
+
 // The game's media found missing since the last call, in kGameMedia's order, each once.
 std::vector<std::string> TakeMissingMedia();
 

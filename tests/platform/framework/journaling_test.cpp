@@ -17,6 +17,7 @@
 #include "platform/framework/framework_host.h"
 #include "platform/framework/game_watch.h"
 #include "platform/io/journal.h"
+#include "platform/io/media_search.h"
 #include "platform/win32/host.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/framework/fake_backend.h"
@@ -266,7 +267,11 @@ TEST_F(JournalingTest, ACutGameStartsOnItsMadeUpTitleFrame) {
 TEST_F(JournalingTest, JournalsAndOutputsThatCannotBeUsedEndTheRunBeforeItStarts) {
     const std::string keys = Path("keys.txt");
     const std::string damaged = Path("damaged.journal");
+    // The game's mesh, which a run reads only once its device is made.
+    const std::string bird = Path("Bird.X");
+    platform::io::SetMediaFoldersForTesting({{dir_, "beside the program"}});
     for (const auto& file : {std::make_pair(keys, std::string("0 Left\n")),
+                             std::make_pair(bird, std::string("xof 0303txt 0032\n")),
                              std::make_pair(damaged, std::string("veerbird-journal 1\nprogram "
                                                                  "V\nstart fresh clock 0 rand "
                                                                  "0\n0 *5:x\nend\n"))}) {
@@ -283,6 +288,8 @@ TEST_F(JournalingTest, JournalsAndOutputsThatCannotBeUsedEndTheRunBeforeItStarts
          "Bad option -record:/nonexistent-folder/run.journal: cannot create: "},
         {{"-keys:" + keys, "-record:" + keys},
          "Bad option -record:" + keys + ": is a file this run reads; it is left as it was"},
+        {{"-quitafterframe:3", "-record:" + bird},
+         "Bad option -record:" + bird + ": is a file this run reads; it is left as it was"},
         {{"-replay:" + damaged}, damaged + ":4: unexpected 'x'"},
         {{"-replay:" + Path("absent.journal")}, Path("absent.journal") + ": cannot open"},
         {{"-replay:" + damaged, "-keys:" + keys},
@@ -303,6 +310,21 @@ TEST_F(JournalingTest, JournalsAndOutputsThatCannotBeUsedEndTheRunBeforeItStarts
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_EQ(p.moves, 0);
     }
+    platform::io::SetMediaFoldersForTesting({});
+    EXPECT_EQ(ReadFile(bird), "xof 0303txt 0032\n") << "the mesh is kept";
+
+    // A trace refused is said once: no second line at the run's end for the file never opened.
+    testing_support::ResetFake();
+    FakeWatch watch;
+    Program p;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(p, {"-noerrormsgboxes", "-trace:/nonexistent-folder/t.txt"}),
+              DXUT_EXIT_CALLED_INCORRECTLY);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Bad option -trace:/nonexistent-folder/t.txt: cannot create: "),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("not written"), std::string::npos) << err;
 }
 
 TEST_F(JournalingTest, TheGamesOfARunAreKeptWhereTheBackEndKeepsReplays) {

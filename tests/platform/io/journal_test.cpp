@@ -316,6 +316,12 @@ TEST_F(JournalTest, DamagedJournalsAreRefusedWithTheirLine) {
          "test.journal:4: the first frame's line begins with its number"},
         {"a frame number past 2^31", head + "0 *5:\n2147483648 \nend\n",
          "test.journal:5: frame number '2147483648' is too large"},
+        // The frame count after the last frame must still fit a 32-bit long (Windows').
+        {"a frame numbered 2^31 - 1", head + "2147483647 *5:\nend\n",
+         "test.journal:4: frame number '2147483647' is too large"},
+        {"a frame after frame 2^31 - 2", head + "2147483646 *5:\n:\nend\n",
+         "test.journal:5: a frame after frame 2147483646, the last a journal may have"},
+        {"comments alone", "# a note\n", "test.journal:1: cut short: no 'veerbird-journal 1' line"},
         {"a bad result", good + "game frames=0-1 start=5\n",
          "test.journal:7: expected 'game frames=FIRST-LAST start=MS shotdown=MS'"},
         {"a result beyond the frames", good + "game frames=0-9 start=5 shotdown=9\n",
