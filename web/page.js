@@ -42,6 +42,8 @@ const veerbirdPage = (() => {
     options: ['The address asks for something the game cannot do:\n%s\nTake it out of the ' +
               'address, then reload.', null],
     stopped: ['The game stopped unexpectedly.\nReload the page to play again.', 'Reload'],
+    replay: ['This replay cannot be played:\n%s\nDrop another one on the game, or play a game ' +
+             'of your own.', 'Play'],
   };
   // The framework's exit codes, as the failures above; a run that ended well offers another.
   const failureOfExitCode = {1: 'options', 2: 'webgl', 3: 'webgl', 4: 'media', 6: 'webgl',
@@ -52,6 +54,7 @@ const veerbirdPage = (() => {
   let fullScreenWanted = false;
   let fullScreenRetry = false;
   let frameShownAt = null;
+  let replay = null;       // the journal this page plays: its path in the game's files, its name
 
   function showPanel(text, { error = false, button = null } = {}) {
     message.textContent = text;
@@ -66,8 +69,11 @@ const veerbirdPage = (() => {
     state = 'failed';
     body.classList.remove('running');
     const [text, button] = failures[kind] || failures.stopped;
-    showPanel(text.replace('%s', detail || ''), { error: true, button });
-    panelButton.onclick = () => location.reload();
+    // A function, so that a detail's own '$&' or "$'" stays as it is.
+    showPanel(text.replace('%s', () => detail || ''), { error: true, button });
+    // A refused replay is handed to every reload: the button leaves it.
+    panelButton.onclick = kind === 'replay' ? () => { location.search = ''; }
+                                            : () => location.reload();
   }
 
   function setProgress(received, total) {
@@ -248,8 +254,14 @@ const veerbirdPage = (() => {
     veerbirdEnded(code) {
       Module.veerbirdExitCode = code;
       if (state === 'failed') return;
-      const kind = failureOfExitCode[code] || (code === 0 || code === 10 ? null : 'stopped');
-      if (kind) fail(kind, lastError.replace(/^[^:]*: /, ''));
+      let kind = failureOfExitCode[code] || (code === 0 || code === 10 ? null : 'stopped');
+      let detail = lastError.replace(/^[^:]*: /, '');
+      // The replay's own faults, by the name of the player's file.
+      if (kind === 'options' && replay && detail.includes(replay.path)) {
+        kind = 'replay';
+        detail = detail.split(replay.path).join(replay.name);
+      }
+      if (kind) fail(kind, detail);
       else offerPlayAgain();
       lastError = '';
     },
@@ -280,6 +292,8 @@ const veerbirdPage = (() => {
     setProgress,
     starting,
     state: () => state,
+    // The page plays the replay journal at path (replay.js), from the player's file name.
+    playsReplay(path, name) { replay = { path, name }; },
     // Offline play and the home screen, once the game has shown a frame (so that the worker's
     // downloads never compete with the game's own).
     registerServiceWorker() {

@@ -457,6 +457,17 @@ def check_message(browser, what, wanted):
     print(f"browser_check: {what}: {text.splitlines()[0]}")
 
 
+def drop_file(browser, selector, name, text=None, text_js=None):
+    """A file named name holding text (or what the page's text_js makes), dropped on the page's
+    element at selector."""
+    browser.evaluate(
+        "(() => { const d = new DataTransfer();"
+        f" d.items.add(new File([{text_js or json.dumps(text)}], {json.dumps(name)}));"
+        f" const e = document.querySelector({json.dumps(selector)});"
+        " for (const type of ['dragover', 'drop']) e.dispatchEvent(new DragEvent(type,"
+        " {dataTransfer: d, bubbles: true, cancelable: true})); return true; })()")
+
+
 def failures(page_dir):
     work = tempfile.mkdtemp(prefix="veerbird-failures-")
     try:
@@ -491,6 +502,35 @@ def failures(page_dir):
                                  " () => { throw new Error('no pads today'); }; true")
                 browser.wait_for(ended, "its message for a game that stopped")
                 check_message(browser, "stopped unexpectedly", "stopped unexpectedly")
+            finally:
+                server.shutdown()
+
+            # A file that is no replay, dropped on the page beside the canvas: refused by its own
+            # name, its text as it is; the button then leads to a game without it.
+            server = serve(page_dir)
+            try:
+                browser.open_game(server, step=False)
+                drop_file(browser, "#bar", "holiday $' notes.txt", "$' and $& are no journal\n")
+                browser.wait_for("location.search === '?replay=1' && " + ended,
+                                 "its message for a dropped file that is no replay")
+                check_message(browser, "a dropped file that is no replay",
+                              "holiday $' notes.txt:1: not a Veerbird replay journal")
+                said = browser.message()
+                if "$' and $& are no journal" not in said or "address" in said:
+                    fail(f"the message for a dropped file that is no replay is {said!r}")
+                browser.evaluate("document.getElementById('panel-button').click(), true")
+                browser.wait_for("location.search === '' && veerbirdPage.state() === 'running'",
+                                 "a game without the refused replay")
+                # One larger than the browser hands on to the next page: a note in the player's
+                # words, and the game goes on.
+                drop_file(browser, "#canvas", "long.replay", text_js="'#'.repeat(16 << 20)")
+                browser.wait_for("document.getElementById('note').textContent",
+                                 "its note for a replay too large to hand on")
+                note = browser.evaluate("document.getElementById('note').textContent")
+                if note != "The replay long.replay is too large for this browser to hand on.":
+                    fail(f"the note for a replay too large to hand on is {note!r}")
+                if browser.evaluate("veerbirdPage.state()") != "running":
+                    fail("a replay too large to hand on ended the game")
             finally:
                 server.shutdown()
 
