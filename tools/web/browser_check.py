@@ -505,6 +505,17 @@ def failures(page_dir):
             finally:
                 server.shutdown()
 
+            # The browser takes the game's WebGL context away (as after a driver reset).
+            server = serve(page_dir)
+            try:
+                browser.open_game(server, step=False)
+                browser.evaluate("Module.canvas.getContext('webgl2')"
+                                 ".getExtension('WEBGL_lose_context').loseContext(), true")
+                browser.wait_for(ended, "its message for a lost WebGL context")
+                check_message(browser, "WebGL context lost", "graphics stopped working")
+            finally:
+                server.shutdown()
+
             # A file that is no replay, dropped on the page beside the canvas: refused by its own
             # name, its text as it is; the button then leads to a game without it.
             server = serve(page_dir)
