@@ -147,6 +147,7 @@ const veerbirdPage = (() => {
     showPanel('The game has ended.', { button: 'Play again' });
     panelButton.onclick = playAgain;
     pressedWhileEnded.clear();
+    padsLetGo = false;
     requestAnimationFrame(watchPadsWhileEnded);
   }
 
@@ -160,6 +161,7 @@ const veerbirdPage = (() => {
   // A press that began before the run ended (the Escape, a held Enter) does not count: only one
   // pressed and released while the page offers another game.
   const pressedWhileEnded = new Set();
+  let padsLetGo = false;  // a pad's press counts once every pad's A and Start were up
   window.addEventListener('keydown', event => {
     if (state === 'ended' && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
       pressedWhileEnded.add('key');
@@ -185,8 +187,9 @@ const veerbirdPage = (() => {
       if (!pad || !pad.connected) continue;
       held = held || [0, 9].some(i => pad.buttons[i] && pad.buttons[i].pressed);
     }
-    if (held) pressedWhileEnded.add('pad');
-    else if (pressedWhileEnded.has('pad')) return playAgain();
+    if (held && padsLetGo) pressedWhileEnded.add('pad');
+    else if (!held && pressedWhileEnded.has('pad')) return playAgain();
+    else if (!held) padsLetGo = true;
     requestAnimationFrame(watchPadsWhileEnded);
   }
 

@@ -232,9 +232,16 @@ def frames(page_dir, script, out_dir):
         if "disconnected" not in browser.evaluate("document.getElementById('note').textContent"):
             fail("the page did not say the pad went")
 
-        # Another game by the pad's A: the fresh page's title.
+        # Another game by the pad's A pressed while the page offers it, not by one held since
+        # before the run ended: the fresh page's title.
+        set_pad(browser, 0, [0])
+        browser.step()
         end_run(browser)
+        time.sleep(0.3)
         set_pad(browser, 0, [])
+        time.sleep(0.3)
+        if browser.evaluate("veerbirdPage.state()") != "ended":
+            fail("the pad's A, held since before the run ended, started another game")
         set_pad(browser, 0, [0])
         time.sleep(0.3)  # the page reads pads on its animation frames while it waits
         set_pad(browser, 0, [])
