@@ -15,6 +15,7 @@ events, touches with touch emulation on, and pads through a stand-in for navigat
     browser_check.py layout PAGE_DIR     the canvas whole and 4:3 in small and large windows, in
                                          portrait and landscape, and in full screen either way
     browser_check.py offline PAGE_DIR    served compressed; installable; plays offline once loaded
+                                         and a new build shows whole, on a reload
     browser_check.py zip ZIP             the web zip on a plain static host, with its licences
     browser_check.py controls PAGE_DIR   arrows do not scroll, focus is on the game
     browser_check.py bench PAGE_DIR FRAMES [GAME]  the page's figures, as JSON: frame times (with
@@ -704,7 +705,70 @@ def offline(page_dir):
                 fail("offline, the title frame is no 800 x 600 picture")
     finally:
         server.shutdown()
-    print("browser_check: served compressed; installable; the title plays offline once loaded")
+    new_build(page_dir)
+    print("browser_check: served compressed; installable; the title plays offline once loaded;"
+          " a new build shows whole, on the reload the page asks for")
+
+
+# What a new build changes in the copy new_build serves: its version in the worker and in the
+# page's list of files, and a mark in the page.
+NEW_BUILD = {"sw.js": (r"const VERSION = '([^']*)'", r"const VERSION = '\1-new'"),
+             "veerbird-files.js": (r"version: '([^']*)'", r"version: '\1-new'"),
+             "index.html": (r"<title>", r"<!-- the new build --><title>")}
+
+
+def new_build(page_dir):
+    """A new build put online over the one a player has played: the next visit is the old build
+    whole, and says that a reload plays the new one; the reload is the new build whole, and the
+    old build's cache is gone."""
+    import re
+    work = tempfile.mkdtemp(prefix="veerbird-new-build-")
+    server = None
+    try:
+        folder = page_copy(page_dir, work, drop=list(NEW_BUILD))
+        for name in NEW_BUILD:
+            shutil.copy(os.path.join(page_dir, name), os.path.join(folder, name))
+        server = serve(folder)
+        with Browser() as browser:
+            def visit(what):
+                browser.navigate(page_url(server))
+                browser.wait_for("Module.veerbirdFrameShownMs !== null"
+                                 " || veerbirdPage.state() === 'failed'", what)
+                if browser.evaluate("veerbirdPage.state()") != "running":
+                    fail(f"{what}: the page says {browser.message()!r}")
+                return browser.evaluate(
+                    "[document.documentElement.outerHTML.includes('<!-- the new build -->'),"
+                    " veerbirdBuild.version.endsWith('-new')]")
+
+            if visit("the first visit") != [False, False]:
+                fail("the first visit is not the first build")
+            files = browser.evaluate("Object.keys(veerbirdBuild.files).length + 1")
+            browser.wait_for(f"(async () => {{ const keys = await caches.keys();"
+                             f" return keys.length === 1 && (await (await caches.open(keys[0]))"
+                             f".keys()).length >= {files}; }})()", "every file in its cache")
+            later = time.time() + 10  # past the first build's times, to the second
+            for name, (pattern, replacement) in NEW_BUILD.items():
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8") as old:
+                    text, count = re.subn(pattern, replacement, old.read(), count=1)
+                if count != 1:
+                    fail(f"{name} has no {pattern!r} to change")
+                with open(path, "w", encoding="utf-8") as new:
+                    new.write(text)
+                os.utime(path, (later, later))
+            if visit("the visit after a new build") != [False, False]:
+                fail("the visit after a new build is not the old build whole")
+            browser.wait_for("document.getElementById('note').textContent.includes('reload')",
+                             "its note that a reload plays the new build")
+            if visit("the reload") != [True, True]:
+                fail("the reload after a new build is not the new build whole")
+            caches = browser.evaluate("caches.keys()", await_promise=True)
+            if len(caches) != 1 or not caches[0].endswith("-new"):
+                fail(f"after the new build the caches are {caches}")
+    finally:
+        if server:
+            server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def static_host(page_zip):
