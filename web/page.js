@@ -193,6 +193,15 @@ const veerbirdPage = (() => {
     requestAnimationFrame(watchPadsWhileEnded);
   }
 
+  // A host may allow the page no pads (a frame's allow="gamepad 'none'", a Permissions-Policy
+  // header): getGamepads then throws, in the game's every frame too. The game plays without them.
+  try {
+    if (navigator.getGamepads) navigator.getGamepads();
+  } catch (error) {
+    console.warn('No gamepads: ' + error.message);
+    navigator.getGamepads = undefined;
+  }
+
   // ---- The benchmark mode. ----
 
   // Each play frame timed twice over: its own work (the game's step and its GL calls, which the

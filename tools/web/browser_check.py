@@ -17,7 +17,8 @@ events, touches with touch emulation on, and pads through a stand-in for navigat
     browser_check.py offline PAGE_DIR    served compressed; installable; plays offline once loaded
                                          and a new build shows whole, on a reload
     browser_check.py zip ZIP             the web zip on a plain static host, with its licences
-    browser_check.py controls PAGE_DIR   arrows do not scroll, focus is on the game
+    browser_check.py controls PAGE_DIR   arrows do not scroll, focus is on the game; a page
+                                         allowed no pads plays without them
     browser_check.py bench PAGE_DIR FRAMES [GAME]  the page's figures, as JSON: frame times (with
         and without the touch controls), bytes of a first visit, time to the first frame (beside
         the desktop GAME's, run from the media folder beside it)
@@ -872,7 +873,43 @@ def controls(page_dir):
     finally:
         browser.close()
         server.shutdown()
-    print("browser_check: arrows do not scroll the page and focus is on the game")
+    without_pads(page_dir)
+    print("browser_check: arrows do not scroll the page and focus is on the game; a page allowed"
+          " no pads plays without them")
+
+
+def without_pads(page_dir):
+    """The page in a frame that allows it no pads (as a host's allow="gamepad 'none'" or its
+    Permissions-Policy: gamepad=() does): the browser refuses the pads, and the game plays on."""
+    work = tempfile.mkdtemp(prefix="veerbird-framed-")
+    folder = page_copy(page_dir, os.path.join(work, "page"))
+    with open(os.path.join(folder, "framed.html"), "w", encoding="utf-8") as page:
+        page.write("<!doctype html><iframe id=game allow=\"gamepad 'none'\" src=\"index.html\""
+                   " width=900 height=800></iframe>")
+    server = serve(folder)
+    try:
+        with Browser() as browser:
+            browser.navigate(f"http://127.0.0.1:{server.server_address[1]}/framed.html")
+            game = "document.getElementById('game').contentWindow"
+            browser.wait_for(f"{game}.Module.veerbirdFrameShownMs !== null ||"
+                             f" {game}.document.getElementById('panel').classList.contains('error')",
+                             "the game in a frame")
+            refused = browser.evaluate(
+                f"(() => {{ const w = {game}; try {{ w.Navigator.prototype.getGamepads.call("
+                "w.navigator); return false; } catch (e) { return e.name === 'SecurityError'; }"
+                " })()")
+            if not refused:
+                fail("the frame's pads are not refused: the check would see nothing")
+            time.sleep(1.0)  # the game's animation frames, each reading the pads
+            ended, said = browser.evaluate(
+                f"[{game}.Module.veerbirdExitCode, {game}.document.getElementById('panel')"
+                ".classList.contains('error') &&"
+                f" {game}.document.getElementById('message').textContent]")
+            if ended is not None or said:
+                fail(f"a page allowed no pads says {said!r} (exit code {ended})")
+    finally:
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 # ---- The figures ----
