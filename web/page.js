@@ -42,6 +42,8 @@ const veerbirdPage = (() => {
     options: ['The address asks for something the game cannot do:\n%s\nTake it out of the ' +
               'address, then reload.', null],
     stopped: ['The game stopped unexpectedly.\nReload the page to play again.', 'Reload'],
+    replay: ['This replay cannot be played:\n%s\nDrop another one on the game, or play a game ' +
+             'of your own.', 'Play'],
   };
   // The framework's exit codes, as the failures above; a run that ended well offers another.
   const failureOfExitCode = {1: 'options', 2: 'webgl', 3: 'webgl', 4: 'media', 6: 'webgl',
@@ -52,6 +54,7 @@ const veerbirdPage = (() => {
   let fullScreenWanted = false;
   let fullScreenRetry = false;
   let frameShownAt = null;
+  let replay = null;       // the journal this page plays: its path in the game's files, its name
 
   function showPanel(text, { error = false, button = null } = {}) {
     message.textContent = text;
@@ -66,8 +69,11 @@ const veerbirdPage = (() => {
     state = 'failed';
     body.classList.remove('running');
     const [text, button] = failures[kind] || failures.stopped;
-    showPanel(text.replace('%s', detail || ''), { error: true, button });
-    panelButton.onclick = () => location.reload();
+    // A function, so that a detail's own '$&' or "$'" stays as it is.
+    showPanel(text.replace('%s', () => detail || ''), { error: true, button });
+    // A refused replay is handed to every reload: the button leaves it.
+    panelButton.onclick = kind === 'replay' ? () => { location.search = ''; }
+                                            : () => location.reload();
   }
 
   function setProgress(received, total) {
@@ -141,6 +147,7 @@ const veerbirdPage = (() => {
     showPanel('The game has ended.', { button: 'Play again' });
     panelButton.onclick = playAgain;
     pressedWhileEnded.clear();
+    padsLetGo = false;
     requestAnimationFrame(watchPadsWhileEnded);
   }
 
@@ -154,6 +161,7 @@ const veerbirdPage = (() => {
   // A press that began before the run ended (the Escape, a held Enter) does not count: only one
   // pressed and released while the page offers another game.
   const pressedWhileEnded = new Set();
+  let padsLetGo = false;  // a pad's press counts once every pad's A and Start were up
   window.addEventListener('keydown', event => {
     if (state === 'ended' && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
       pressedWhileEnded.add('key');
@@ -179,9 +187,19 @@ const veerbirdPage = (() => {
       if (!pad || !pad.connected) continue;
       held = held || [0, 9].some(i => pad.buttons[i] && pad.buttons[i].pressed);
     }
-    if (held) pressedWhileEnded.add('pad');
-    else if (pressedWhileEnded.has('pad')) return playAgain();
+    if (held && padsLetGo) pressedWhileEnded.add('pad');
+    else if (!held && pressedWhileEnded.has('pad')) return playAgain();
+    else if (!held) padsLetGo = true;
     requestAnimationFrame(watchPadsWhileEnded);
+  }
+
+  // A host may allow the page no pads (a frame's allow="gamepad 'none'", a Permissions-Policy
+  // header): getGamepads then throws, in the game's every frame too. The game plays without them.
+  try {
+    if (navigator.getGamepads) navigator.getGamepads();
+  } catch (error) {
+    console.warn('No gamepads: ' + error.message);
+    navigator.getGamepads = undefined;
   }
 
   // ---- The benchmark mode. ----
@@ -248,8 +266,14 @@ const veerbirdPage = (() => {
     veerbirdEnded(code) {
       Module.veerbirdExitCode = code;
       if (state === 'failed') return;
-      const kind = failureOfExitCode[code] || (code === 0 || code === 10 ? null : 'stopped');
-      if (kind) fail(kind, lastError.replace(/^[^:]*: /, ''));
+      let kind = failureOfExitCode[code] || (code === 0 || code === 10 ? null : 'stopped');
+      let detail = lastError.replace(/^[^:]*: /, '');
+      // The replay's own faults, by the name of the player's file.
+      if (kind === 'options' && replay && detail.includes(replay.path)) {
+        kind = 'replay';
+        detail = detail.split(replay.path).join(replay.name);
+      }
+      if (kind) fail(kind, detail);
       else offerPlayAgain();
       lastError = '';
     },
@@ -280,6 +304,8 @@ const veerbirdPage = (() => {
     setProgress,
     starting,
     state: () => state,
+    // The page plays the replay journal at path (replay.js), from the player's file name.
+    playsReplay(path, name) { replay = { path, name }; },
     // Offline play and the home screen, once the game has shown a frame (so that the worker's
     // downloads never compete with the game's own).
     registerServiceWorker() {

@@ -1,12 +1,12 @@
 // Replays on the page. The game hands the page the journals of its last and best games (kept in
 // localStorage, so they outlive the tab); "Save replay" buttons download them; a journal dropped
-// on the canvas or chosen with the file picker is played back after a reload, as -replay plays
+// on the page or chosen with the file picker is played back after a reload, as -replay plays
 // one on the desktop. Loaded after the page's Module and before veerbird.js.
 (function () {
   const kept = {last: 'veerbird-replay-last', best: 'veerbird-replay-best'};
   const toPlay = 'veerbird-replay-play';
+  const toPlayName = 'veerbird-replay-play-name';
   const replayFile = '/replay.journal';
-  const canvas = document.getElementById('canvas');
   const actions = document.getElementById('actions');  // the page's buttons
   const note = document.getElementById('note');
   const say = text => { if (note) note.textContent = text; };
@@ -45,12 +45,17 @@
     file.text().then(text => {
       try {
         sessionStorage.setItem(toPlay, text);
+        sessionStorage.setItem(toPlayName, file.name);
       } catch (e) {
-        say('The replay ' + file.name + ' is too large for this browser to hand on: ' + e.message);
+        console.warn(e);
+        say('The replay ' + file.name + ' is too large for this browser to hand on.');
         return;
       }
       location.search = '?replay=1';
-    }, e => say('The replay ' + file.name + ' could not be read: ' + e.message));
+    }, e => {
+      console.warn(e);
+      say('The file ' + file.name + ' could not be read.');
+    });
   }
 
   // A journal's longest game, in ms, from its footer's results.
@@ -68,7 +73,8 @@
     try {
       localStorage.setItem(kept[kind], text);
     } catch (e) {
-      say('The ' + kind + ' game was not kept: ' + e.message);
+      console.warn(e);
+      say('The ' + kind + ' game was not kept: the browser keeps no more for this page.');
     }
     showButtons();
   };
@@ -85,19 +91,24 @@
     button('Play a replay…', () => picker.click());
     showButtons();
   }
-  canvas.addEventListener('dragover', e => e.preventDefault());
-  canvas.addEventListener('drop', e => {
+  // Anywhere on the page: a file dropped beside the canvas would otherwise replace the page.
+  window.addEventListener('dragover', e => e.preventDefault());
+  window.addEventListener('drop', e => {
     e.preventDefault();
     play(e.dataTransfer.files[0]);
   });
 
   // The page a replay was handed to: the journal into the game's files, and -replay.
   if (new URLSearchParams(location.search).get('replay') === '1') {
-    let text = null;
-    try { text = sessionStorage.getItem(toPlay); } catch (e) {}
+    let text = null, name = null;
+    try {
+      text = sessionStorage.getItem(toPlay);
+      name = sessionStorage.getItem(toPlayName);
+    } catch (e) {}
     if (text === null) {
       say('No replay was handed to this page: drop one on the game, or choose one.');
     } else {
+      veerbirdPage.playsReplay(replayFile, name || 'The replay');
       Module.preRun = (Module.preRun || []).concat([() => FS.writeFile(replayFile, text)]);
       Module.arguments = (Module.arguments || []).concat(['-replay:' + replayFile]);
     }

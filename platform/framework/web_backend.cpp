@@ -18,6 +18,9 @@ namespace platform::framework {
 
 namespace {
 
+// Present's answer when the driver is gone for good (D3DERR_DEVICEREMOVED).
+constexpr HRESULT kDeviceRemoved = MakeHResult(0x88760870u);
+
 class WebBackend final : public Backend {
   public:
     bool Start(bool /*headless*/, std::string* /*error*/) override {
@@ -97,6 +100,8 @@ class WebBackend final : public Backend {
     }
 
     HRESULT PresentFrame(IDirect3DDevice9* device) override {
+        // A lost context shows nothing again: the run ends as on a removed device.
+        if (platform::gl::PageContextLost()) return kDeviceRemoved;
         const HRESULT hr = device->Present(nullptr, nullptr, nullptr, nullptr);
         if (SUCCEEDED(hr) && !frameShown_) {
             frameShown_ = true;

@@ -15,6 +15,9 @@ struct Canvas {
     const char* selector;  // for Emscripten's html5 calls
 };
 Canvas* PageCanvas();
+// Whether the browser took the page's context away (a driver reset, a busy GPU): it draws nothing
+// from then on, and the page never asks for it back.
+bool PageContextLost();
 using NativeWindow = Canvas;
 using NativeContext = void*;
 }  // namespace platform::gl

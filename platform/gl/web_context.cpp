@@ -52,6 +52,10 @@ Canvas* PageCanvas() {
     return &canvas;
 }
 
+bool PageContextLost() {
+    return pageContext > 0 && emscripten_is_webgl_context_lost(pageContext);
+}
+
 bool ProbeDriver(DriverInfo* driver) {
     std::string error;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = PageContext(&error);

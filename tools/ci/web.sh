@@ -4,8 +4,8 @@
 # and in headless Chromium (tools/web/browser_check.py): the reference script played by keys, by
 # gamepad, after "play again" and by touch on a phone's screen, its frames compared with the
 # desktop's references; every failure's message; the layout at five window sizes and in full
-# screen; compressed serving, installing and offline play; the zip on a plain static host; and
-# the page's keys (no scrolling, focus on the game).
+# screen; compressed serving, installing, offline play and a new build; the zip on a plain
+# static host; and the page's keys (no scrolling, focus on the game).
 #
 # tools/ci/web.sh [LINUX_BUILD_DIR]   (default: build, as .ci/run makes it)
 # WEB_FRAMES_DIR keeps the browser's pictures (default: build-web/frames).

@@ -15,8 +15,10 @@ events, touches with touch emulation on, and pads through a stand-in for navigat
     browser_check.py layout PAGE_DIR     the canvas whole and 4:3 in small and large windows, in
                                          portrait and landscape, and in full screen either way
     browser_check.py offline PAGE_DIR    served compressed; installable; plays offline once loaded
+                                         and a new build shows whole, on a reload
     browser_check.py zip ZIP             the web zip on a plain static host, with its licences
-    browser_check.py controls PAGE_DIR   arrows do not scroll, focus is on the game
+    browser_check.py controls PAGE_DIR   arrows do not scroll, focus is on the game; a page
+                                         allowed no pads plays without them
     browser_check.py bench PAGE_DIR FRAMES [GAME]  the page's figures, as JSON: frame times (with
         and without the touch controls), bytes of a first visit, time to the first frame (beside
         the desktop GAME's, run from the media folder beside it)
@@ -232,9 +234,16 @@ def frames(page_dir, script, out_dir):
         if "disconnected" not in browser.evaluate("document.getElementById('note').textContent"):
             fail("the page did not say the pad went")
 
-        # Another game by the pad's A: the fresh page's title.
+        # Another game by the pad's A pressed while the page offers it, not by one held since
+        # before the run ended: the fresh page's title.
+        set_pad(browser, 0, [0])
+        browser.step()
         end_run(browser)
+        time.sleep(0.3)
         set_pad(browser, 0, [])
+        time.sleep(0.3)
+        if browser.evaluate("veerbirdPage.state()") != "ended":
+            fail("the pad's A, held since before the run ended, started another game")
         set_pad(browser, 0, [0])
         time.sleep(0.3)  # the page reads pads on its animation frames while it waits
         set_pad(browser, 0, [])
@@ -457,6 +466,17 @@ def check_message(browser, what, wanted):
     print(f"browser_check: {what}: {text.splitlines()[0]}")
 
 
+def drop_file(browser, selector, name, text=None, text_js=None):
+    """A file named name holding text (or what the page's text_js makes), dropped on the page's
+    element at selector."""
+    browser.evaluate(
+        "(() => { const d = new DataTransfer();"
+        f" d.items.add(new File([{text_js or json.dumps(text)}], {json.dumps(name)}));"
+        f" const e = document.querySelector({json.dumps(selector)});"
+        " for (const type of ['dragover', 'drop']) e.dispatchEvent(new DragEvent(type,"
+        " {dataTransfer: d, bubbles: true, cancelable: true})); return true; })()")
+
+
 def failures(page_dir):
     work = tempfile.mkdtemp(prefix="veerbird-failures-")
     try:
@@ -491,6 +511,46 @@ def failures(page_dir):
                                  " () => { throw new Error('no pads today'); }; true")
                 browser.wait_for(ended, "its message for a game that stopped")
                 check_message(browser, "stopped unexpectedly", "stopped unexpectedly")
+            finally:
+                server.shutdown()
+
+            # The browser takes the game's WebGL context away (as after a driver reset).
+            server = serve(page_dir)
+            try:
+                browser.open_game(server, step=False)
+                browser.evaluate("Module.canvas.getContext('webgl2')"
+                                 ".getExtension('WEBGL_lose_context').loseContext(), true")
+                browser.wait_for(ended, "its message for a lost WebGL context")
+                check_message(browser, "WebGL context lost", "graphics stopped working")
+            finally:
+                server.shutdown()
+
+            # A file that is no replay, dropped on the page beside the canvas: refused by its own
+            # name, its text as it is; the button then leads to a game without it.
+            server = serve(page_dir)
+            try:
+                browser.open_game(server, step=False)
+                drop_file(browser, "#bar", "holiday $' notes.txt", "$' and $& are no journal\n")
+                browser.wait_for("location.search === '?replay=1' && " + ended,
+                                 "its message for a dropped file that is no replay")
+                check_message(browser, "a dropped file that is no replay",
+                              "holiday $' notes.txt:1: not a Veerbird replay journal")
+                said = browser.message()
+                if "$' and $& are no journal" not in said or "address" in said:
+                    fail(f"the message for a dropped file that is no replay is {said!r}")
+                browser.evaluate("document.getElementById('panel-button').click(), true")
+                browser.wait_for("location.search === '' && veerbirdPage.state() === 'running'",
+                                 "a game without the refused replay")
+                # One larger than the browser hands on to the next page: a note in the player's
+                # words, and the game goes on.
+                drop_file(browser, "#canvas", "long.replay", text_js="'#'.repeat(16 << 20)")
+                browser.wait_for("document.getElementById('note').textContent",
+                                 "its note for a replay too large to hand on")
+                note = browser.evaluate("document.getElementById('note').textContent")
+                if note != "The replay long.replay is too large for this browser to hand on.":
+                    fail(f"the note for a replay too large to hand on is {note!r}")
+                if browser.evaluate("veerbirdPage.state()") != "running":
+                    fail("a replay too large to hand on ended the game")
             finally:
                 server.shutdown()
 
@@ -646,7 +706,70 @@ def offline(page_dir):
                 fail("offline, the title frame is no 800 x 600 picture")
     finally:
         server.shutdown()
-    print("browser_check: served compressed; installable; the title plays offline once loaded")
+    new_build(page_dir)
+    print("browser_check: served compressed; installable; the title plays offline once loaded;"
+          " a new build shows whole, on the reload the page asks for")
+
+
+# What a new build changes in the copy new_build serves: its version in the worker and in the
+# page's list of files, and a mark in the page.
+NEW_BUILD = {"sw.js": (r"const VERSION = '([^']*)'", r"const VERSION = '\1-new'"),
+             "veerbird-files.js": (r"version: '([^']*)'", r"version: '\1-new'"),
+             "index.html": (r"<title>", r"<!-- the new build --><title>")}
+
+
+def new_build(page_dir):
+    """A new build put online over the one a player has played: the next visit is the old build
+    whole, and says that a reload plays the new one; the reload is the new build whole, and the
+    old build's cache is gone."""
+    import re
+    work = tempfile.mkdtemp(prefix="veerbird-new-build-")
+    server = None
+    try:
+        folder = page_copy(page_dir, work, drop=list(NEW_BUILD))
+        for name in NEW_BUILD:
+            shutil.copy(os.path.join(page_dir, name), os.path.join(folder, name))
+        server = serve(folder)
+        with Browser() as browser:
+            def visit(what):
+                browser.navigate(page_url(server))
+                browser.wait_for("Module.veerbirdFrameShownMs !== null"
+                                 " || veerbirdPage.state() === 'failed'", what)
+                if browser.evaluate("veerbirdPage.state()") != "running":
+                    fail(f"{what}: the page says {browser.message()!r}")
+                return browser.evaluate(
+                    "[document.documentElement.outerHTML.includes('<!-- the new build -->'),"
+                    " veerbirdBuild.version.endsWith('-new')]")
+
+            if visit("the first visit") != [False, False]:
+                fail("the first visit is not the first build")
+            files = browser.evaluate("Object.keys(veerbirdBuild.files).length + 1")
+            browser.wait_for(f"(async () => {{ const keys = await caches.keys();"
+                             f" return keys.length === 1 && (await (await caches.open(keys[0]))"
+                             f".keys()).length >= {files}; }})()", "every file in its cache")
+            later = time.time() + 10  # past the first build's times, to the second
+            for name, (pattern, replacement) in NEW_BUILD.items():
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8") as old:
+                    text, count = re.subn(pattern, replacement, old.read(), count=1)
+                if count != 1:
+                    fail(f"{name} has no {pattern!r} to change")
+                with open(path, "w", encoding="utf-8") as new:
+                    new.write(text)
+                os.utime(path, (later, later))
+            if visit("the visit after a new build") != [False, False]:
+                fail("the visit after a new build is not the old build whole")
+            browser.wait_for("document.getElementById('note').textContent.includes('reload')",
+                             "its note that a reload plays the new build")
+            if visit("the reload") != [True, True]:
+                fail("the reload after a new build is not the new build whole")
+            caches = browser.evaluate("caches.keys()", await_promise=True)
+            if len(caches) != 1 or not caches[0].endswith("-new"):
+                fail(f"after the new build the caches are {caches}")
+    finally:
+        if server:
+            server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def static_host(page_zip):
@@ -750,7 +873,43 @@ def controls(page_dir):
     finally:
         browser.close()
         server.shutdown()
-    print("browser_check: arrows do not scroll the page and focus is on the game")
+    without_pads(page_dir)
+    print("browser_check: arrows do not scroll the page and focus is on the game; a page allowed"
+          " no pads plays without them")
+
+
+def without_pads(page_dir):
+    """The page in a frame that allows it no pads (as a host's allow="gamepad 'none'" or its
+    Permissions-Policy: gamepad=() does): the browser refuses the pads, and the game plays on."""
+    work = tempfile.mkdtemp(prefix="veerbird-framed-")
+    folder = page_copy(page_dir, os.path.join(work, "page"))
+    with open(os.path.join(folder, "framed.html"), "w", encoding="utf-8") as page:
+        page.write("<!doctype html><iframe id=game allow=\"gamepad 'none'\" src=\"index.html\""
+                   " width=900 height=800></iframe>")
+    server = serve(folder)
+    try:
+        with Browser() as browser:
+            browser.navigate(f"http://127.0.0.1:{server.server_address[1]}/framed.html")
+            game = "document.getElementById('game').contentWindow"
+            browser.wait_for(f"{game}.Module.veerbirdFrameShownMs !== null ||"
+                             f" {game}.document.getElementById('panel').classList.contains('error')",
+                             "the game in a frame")
+            refused = browser.evaluate(
+                f"(() => {{ const w = {game}; try {{ w.Navigator.prototype.getGamepads.call("
+                "w.navigator); return false; } catch (e) { return e.name === 'SecurityError'; }"
+                " })()")
+            if not refused:
+                fail("the frame's pads are not refused: the check would see nothing")
+            time.sleep(1.0)  # the game's animation frames, each reading the pads
+            ended, said = browser.evaluate(
+                f"[{game}.Module.veerbirdExitCode, {game}.document.getElementById('panel')"
+                ".classList.contains('error') &&"
+                f" {game}.document.getElementById('message').textContent]")
+            if ended is not None or said:
+                fail(f"a page allowed no pads says {said!r} (exit code {ended})")
+    finally:
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 # ---- The figures ----

@@ -19,6 +19,10 @@ import urllib.parse
 TIMEOUT = float(os.environ.get("BROWSER_CHECK_TIMEOUT", "120"))
 CONSOLE = []
 
+# DevTools' answers to an evaluation in a page that navigated away meanwhile.
+NAVIGATING = ("Inspected target navigated or closed", "Cannot find context with specified id",
+              "Execution context was destroyed")
+
 # The game's keys as the page's hooks count them (TouchKeys in web_input.h).
 KEY_BITS = {"ArrowLeft": 1, "ArrowRight": 2, "ArrowUp": 4, "ArrowDown": 8, "Enter": 16}
 
@@ -155,7 +159,8 @@ class Browser:
         message, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(message)
 
-    def call(self, method, session=True, **params):
+    def call(self, method, session=True, tolerate=(), **params):
+        """The method's result; None for an error whose message holds one of tolerate's."""
         self.next_id += 1
         request = {"id": self.next_id, "method": method, "params": params}
         if session and self.session:
@@ -166,7 +171,10 @@ class Browser:
             message = self.read_message(deadline)
             if message.get("id") == self.next_id:
                 if "error" in message:
-                    fail(f"{method}: {message['error'].get('message')}")
+                    text = message["error"].get("message", "")
+                    if any(part in text for part in tolerate):
+                        return None
+                    fail(f"{method}: {text}")
                 return message.get("result", {})
             if message.get("method") == "Runtime.consoleAPICalled":
                 CONSOLE.append(" ".join(str(a.get("value", a.get("description", "")))
@@ -185,8 +193,15 @@ class Browser:
     def wait_for(self, expression, what, seconds=TIMEOUT):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            if self.evaluate(f"(async () => {{ try {{ return !!(await ({expression})); }}"
-                             f" catch (e) {{ return false; }} }})()", await_promise=True):
+            # A page that navigates meanwhile (a dropped replay's reload) answers nothing.
+            result = self.call("Runtime.evaluate", tolerate=NAVIGATING, returnByValue=True,
+                               awaitPromise=True,
+                               expression=f"(async () => {{ try {{ return !!(await ({expression}));"
+                               f" }} catch (e) {{ return false; }} }})()")
+            if result and "exceptionDetails" in result:
+                fail(f"the page threw on {expression[:60]!r}: "
+                     f"{result['exceptionDetails'].get('exception', {}).get('description')}")
+            if result and result["result"].get("value"):
                 return
             time.sleep(0.05)
         fail(f"the page never got {what} (its message: {self.message()!r})")

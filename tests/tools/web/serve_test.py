@@ -30,24 +30,25 @@ FILES = {
 class ServeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory()
+        # The page folder and, beside it, a file which no address may reach: both in a folder of
+        # this run's own, as other runs share the system's temporary folder.
+        cls.work = tempfile.TemporaryDirectory()
+        page = os.path.join(cls.work.name, "page")
         for name, data in FILES.items():
-            path = os.path.join(cls.folder.name, name)
+            path = os.path.join(page, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as out:
                 out.write(data)
-        # A file beside the folder, which no address may reach.
-        with open(os.path.join(cls.folder.name, "..", "secret-beside-page"), "wb") as out:
+        with open(os.path.join(cls.work.name, "secret-beside-page"), "wb") as out:
             out.write(b"secret")
-        cls.server = serve.make_server(cls.folder.name)
+        cls.server = serve.make_server(page)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
 
     @classmethod
     def tearDownClass(cls):
         cls.server.shutdown()
         cls.server.server_close()
-        os.remove(os.path.join(cls.folder.name, "..", "secret-beside-page"))
-        cls.folder.cleanup()
+        cls.work.cleanup()
 
     def get(self, path, method="GET", **headers):
         connection = http.client.HTTPConnection("127.0.0.1", self.server.server_address[1])
@@ -106,7 +107,9 @@ class ServeTest(unittest.TestCase):
 
     def test_refusals(self):
         for path in ("/missing.js", "/../secret-beside-page", "/%2e%2e/secret-beside-page",
-                     "/icons/../../secret-beside-page"):
+                     "/..%2fsecret-beside-page", "/icons/..%2F..%2Fsecret-beside-page",
+                     "/icons/../../secret-beside-page", "//../secret-beside-page",
+                     "/index.html%00"):
             with self.subTest(path=path):
                 response, body = self.get(path)
                 self.assertEqual(response.status, 404)
