@@ -9,7 +9,9 @@
 
 const veerbirdPage = (() => {
   const query = new URLSearchParams(location.search);
-  const benchFrames = parseInt(query.get('bench') || '0', 10);
+  // The benchmark's frames alternate between its two timings: two at least.
+  const benchRequested = parseInt(query.get('bench') || '0', 10);
+  const benchFrames = benchRequested > 0 ? Math.max(benchRequested, 2) : 0;
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('canvas');
   const panel = document.getElementById('panel');

@@ -33,6 +33,10 @@ void LoopEnd() {
 
 }  // namespace
 
+bool platform::framework::InputHoldsKey(int virtualKey) {
+    return HeldKey(virtualKey, &Instance());
+}
+
 // ---- Callbacks ----
 
 void DXUTSetCallbackD3D9DeviceAcceptable(LPDXUTCALLBACKISD3D9DEVICEACCEPTABLE callback,

@@ -37,5 +37,9 @@ FrameStep RunFrameStep();
 long FrameMoveCount();
 // True while the framework, not the driver, holds presents to the display's rate.
 bool PresentsPaced();
+// Whether the player's input (a -keys script, else the back-end's keys, touches and pads) holds
+// the key now. Asked past the replay journal, which neither records the answer nor gives it:
+// for the page's test hook, which reads keys between frames.
+bool InputHoldsKey(int virtualKey);
 
 }  // namespace platform::framework

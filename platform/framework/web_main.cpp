@@ -102,7 +102,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int veerbird_play_again() {
     return 1;
 }
 
-// The page's test hook: the game's keys as GetAsyncKeyState answers them now, as TouchKeys bits.
+// The page's test hook: the keys the player's input holds now, as TouchKeys bits. Not through
+// GetAsyncKeyState, whose answers between frames would go into the run's replay journal (or,
+// replaying, be taken from it).
 extern "C" EMSCRIPTEN_KEEPALIVE int veerbird_held_keys() {
     namespace framework = platform::framework;
     struct Key {
@@ -116,6 +118,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int veerbird_held_keys() {
                                     {VK_RETURN, framework::kTouchEnter}};
     int held = 0;
     for (const Key& key : kKeys)
-        if (GetAsyncKeyState(key.vk) & 0x8000) held |= key.bit;
+        if (framework::InputHoldsKey(key.vk)) held |= key.bit;
     return held;
 }

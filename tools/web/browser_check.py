@@ -171,6 +171,23 @@ def wait_for_new_run(browser, how):
 
 # ---- The commands ----
 
+def verify_kept_replay(browser, page_dir, what):
+    """The page's kept replay of its last game, checked by the node simulator built beside the
+    page: one it refuses, or whose results it does not reach, fails the check."""
+    text = browser.evaluate("localStorage.getItem('veerbird-replay-last')")
+    if not text:
+        fail(f"the page kept no replay of {what}")
+    sim = os.path.join(page_dir, "..", "tools", "sim", "veerbird-sim.js")
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "last.replay")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        run = subprocess.run(["node", sim, "--verify", path], capture_output=True, text=True)
+    if run.returncode != 0:
+        fail(f"the simulator refuses the page's replay of {what} ({run.returncode}): "
+             f"{(run.stderr or run.stdout).strip()}")
+
+
 def frames(page_dir, script, out_dir):
     changes = read_script(script)
     last = CAPTURES[-1][0]
@@ -200,6 +217,8 @@ def frames(page_dir, script, out_dir):
         # Escape, then Enter for another game in the same page, played on a pad: a fresh page's
         # game by keys.
         end_run(browser)
+        # Its replay, though the check read the held keys between frames.
+        verify_kept_replay(browser, page_dir, "the game by keys")
         set_pad(browser, 0, [])
         browser.tap_key("Enter")
         wait_for_new_run(browser, "Enter")
