@@ -87,8 +87,11 @@
     // downloads.
     Module.getPreloadedPackage = () => data;
     Module.instantiateWasm = (imports, done) => {
-      WebAssembly.instantiate(module, imports).then(instance => done(instance, module),
-                                                    () => page.fail('damaged', 'veerbird.wasm'));
+      // A module that compiled is whole: what fails now is mostly the memory it asks for.
+      WebAssembly.instantiate(module, imports)
+          .then(instance => done(instance, module),
+                error => error instanceof RangeError ? page.fail('memory')
+                                                     : page.fail('damaged', 'veerbird.wasm'));
       return {};
     };
     const script = document.createElement('script');

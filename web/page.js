@@ -43,6 +43,8 @@ const veerbirdPage = (() => {
                'Reload the page to play again.', 'Reload'],
     options: ['The address asks for something the game cannot do:\n%s\nTake it out of the ' +
               'address, then reload.', null],
+    memory: ['The browser could not give the game the memory it needs.\nClose other tabs or ' +
+             'apps, then reload the page.', 'Reload'],
     stopped: ['The game stopped unexpectedly.\nReload the page to play again.', 'Reload'],
     replay: ['This replay cannot be played:\n%s\nDrop another one on the game, or play a game ' +
              'of your own.', 'Play'],

@@ -496,6 +496,13 @@ def drop_file(browser, selector, name, text=None, text_js=None):
         " {dataTransfer: d, bubbles: true, cancelable: true})); return true; })()")
 
 
+# What a browser does when it cannot reserve a module's memory.
+SHORT_OF_MEMORY = """
+WebAssembly.instantiate = () =>
+    Promise.reject(new RangeError('WebAssembly.instantiate(): Out of memory'));
+"""
+
+
 def failures(page_dir):
     work = tempfile.mkdtemp(prefix="veerbird-failures-")
     try:
@@ -520,6 +527,18 @@ def failures(page_dir):
                     check_message(browser, what, wanted)
                 finally:
                     server.shutdown()
+
+            # A phone short of memory: the browser refuses the module's memory.
+            server = serve(page_dir)
+            script = browser.call("Page.addScriptToEvaluateOnNewDocument",
+                                  source=SHORT_OF_MEMORY)["identifier"]
+            try:
+                browser.navigate(page_url(server))
+                browser.wait_for(ended, "its message for a browser short of memory")
+                check_message(browser, "short of memory", "could not give the game the memory")
+            finally:
+                browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+                server.shutdown()
 
             # A game that stops on its own: a call of the browser's that the game makes every
             # frame throws.
