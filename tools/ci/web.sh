@@ -35,6 +35,21 @@ if [ "$bytes" -gt $((4 * 1024 * 1024)) ]; then
   exit 1
 fi
 
+# The page's fonts are subsets, which their licence lets go only under names of their own.
+/usr/bin/python3 - "$web_build"/web-page/fonts/*.ttf <<'PYTHON'
+import sys
+from fontTools.ttLib import TTFont
+reserved = ("liberation", "nanum", "나눔")
+for path in sys.argv[1:]:
+    for record in TTFont(path)["name"].names:
+        text = record.toUnicode().lower()
+        if record.nameID in (1, 3, 4, 6, 16, 18, 20, 21) and any(n in text for n in reserved):
+            sys.exit(f"web: {path} is still named {record.toUnicode()!r} (name {record.nameID})")
+if len(sys.argv) != 3:
+    sys.exit(f"web: the page has {len(sys.argv) - 1} fonts, not 2")
+PYTHON
+echo "web: the page's two fonts go by names of their own"
+
 # The same rules to the bit: the demo with every ammo record, and a long game of many turns
 # and restarts, digests only.
 work=$(mktemp -d)
