@@ -540,28 +540,27 @@ def failures(page_dir):
                 browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
                 server.shutdown()
 
-            # A game that stops on its own: a call of the browser's that the game makes every
-            # frame throws.
-            server = serve(page_dir)
-            try:
-                browser.open_game(server, step=False)
-                browser.evaluate("Navigator.prototype.getGamepads ="
-                                 " () => { throw new Error('no pads today'); }; true")
-                browser.wait_for(ended, "its message for a game that stopped")
-                check_message(browser, "stopped unexpectedly", "stopped unexpectedly")
-            finally:
-                server.shutdown()
-
-            # The browser takes the game's WebGL context away (as after a driver reset).
-            server = serve(page_dir)
-            try:
-                browser.open_game(server, step=False)
-                browser.evaluate("Module.canvas.getContext('webgl2')"
-                                 ".getExtension('WEBGL_lose_context').loseContext(), true")
-                browser.wait_for(ended, "its message for a lost WebGL context")
-                check_message(browser, "WebGL context lost", "graphics stopped working")
-            finally:
-                server.shutdown()
+            # Something breaks under a running game: a call of the browser's that the game makes
+            # every frame throws; the browser takes the game's WebGL context away (as after a
+            # driver reset).
+            breakages = [
+                ("stopped unexpectedly",
+                 "Navigator.prototype.getGamepads = () => { throw new Error('no pads today'); }",
+                 "stopped unexpectedly"),
+                ("WebGL context lost",
+                 "Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context')"
+                 ".loseContext()",
+                 "graphics stopped working"),
+            ]
+            for what, breaking, wanted in breakages:
+                server = serve(page_dir)
+                try:
+                    browser.open_game(server, step=False)
+                    browser.evaluate(breaking + "; true")
+                    browser.wait_for(ended, f"its message for: {what}")
+                    check_message(browser, what, wanted)
+                finally:
+                    server.shutdown()
 
             # A file that is no replay, dropped on the page beside the canvas: refused by its own
             # name, its text as it is; the button then leads to a game without it.
