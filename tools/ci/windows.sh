@@ -46,13 +46,16 @@ step "Wine prefix ready"
 
 failed=0
 
-# The windowless tests; a skip shows as such.
+# The windowless tests; a skip shows as such, and one still running after 600 s as a failure
+# rather than a stalled CI.
 for test in $(cd "$build" && find tests -name 'veerbird-test-*.exe' | sort); do
   status=0
-  (cd "$build/$(dirname "$test")" && "$wine" "./$(basename "$test")" --gtest_brief=1 \
-    >"$work/test.log" 2>&1) || status=$?
+  (cd "$build/$(dirname "$test")" && timeout 600 "$wine" "./$(basename "$test")" \
+    --gtest_brief=1 >"$work/test.log" 2>&1) || status=$?
   case $status in
     0) echo "windows: PASS $(basename "$test")" ;;
+    124) echo "windows: FAIL $(basename "$test") (still running after 600 s)"; cat "$work/test.log"
+      failed=1 ;;
     77)
       echo "windows: PASS with skips $(basename "$test"):"
       grep -A1 ': Skipped' "$work/test.log" | tr -d '\r' | grep -v '^--$' | sed 's/^/  /' || true
@@ -68,7 +71,7 @@ sim_case() {
   local name=$1
   shift
   "$linux/tools/sim/veerbird-sim" "$@" --trace "$work/$name-linux.jsonl"
-  "$wine" "$build/tools/sim/veerbird-sim.exe" "$@" --trace "$work/$name-windows.jsonl"
+  timeout 600 "$wine" "$build/tools/sim/veerbird-sim.exe" "$@" --trace "$work/$name-windows.jsonl"
   if cmp -s "$work/$name-linux.jsonl" "$work/$name-windows.jsonl"; then
     echo "windows: PASS trace $name ($(wc -l <"$work/$name-linux.jsonl") frames, identical)"
   else
